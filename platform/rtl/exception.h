@@ -1,0 +1,46 @@
+#pragma once
+// Every failure the user can see is one of these: an exception that carries the exact message the
+// error display shows. Only the application's dispatch and the command-line companion's main catch.
+
+#include <stdexcept>
+#include <string>
+
+namespace rtl {
+
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    std::string Message() const { return what(); }
+};
+
+// Floating-point faults, raised by the checked operations before a bad value can be stored.
+class EMathError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EZeroDivide : public EMathError {
+public:
+    EZeroDivide() : EMathError("Floating point division by zero") {}
+};
+class EInvalidOp : public EMathError {
+public:
+    EInvalidOp() : EMathError("Invalid floating point operation") {}
+};
+class EOverflow : public EMathError {
+public:
+    EOverflow() : EMathError("Floating point overflow") {}
+};
+
+// A text that is not a number.
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// An index that a list does not hold.
+class EListError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+}  // namespace rtl

@@ -1,0 +1,62 @@
+#pragma once
+// The compute command's computation, step by step, on one SolverState:
+//
+//   SetUpProblem        the space interval from Sigma, the steps, the array lengths, XNodes, TLayers
+//   FillInitialLayer    layer 0 of U from the self-similar profile at StartTime
+//   SolveLayers         layers 1..M of U: Picard iterations, each a tridiagonal sweep
+//   FillReferenceTable  every cell of Y from the self-similar profile at the layer's own time
+//
+// Every step raises the floating-point faults of the checked operations at the operation that
+// causes them; what was stored before the fault stays, nothing after it is written.
+
+#include <cstdint>
+#include <vector>
+
+#include "solver_state.h"
+
+namespace solver {
+
+// How the layer solver forms the conductivity between two neighbouring nodes holding a and b.
+enum class ConductivityForm {
+    SumPower,   // (a + b)^(1/(2 Sigma)): the window's formula, InterfaceConductivity
+    MeanPower,  // ((a + b)/2)^Sigma: the one that matches u_t = (u^Sigma u_x)_x
+};
+
+// The grid and tolerance that SetUpProblem builds. The window always uses the defaults.
+struct GridOptions {
+    std::int32_t SpaceSteps = 10;
+    std::int32_t TimeSteps = 10;
+    double Eps = 0.01;
+    ConductivityForm Conductivity = ConductivityForm::SumPower;
+};
+
+// A layer that still changes by more than Eps after this many iterations raises an Exception,
+// so that no input can keep the command running for ever. The window's grid needs one to four.
+inline constexpr int MaxIterationsPerLayer = 10000;
+
+void SetUpProblem(SolverState& s, const GridOptions& grid = {});
+
+// The self-similar profile for Sigma at coordinate x and absolute time t:
+// (t^(-1/(Sigma+2)) * (Sigma/((Sigma+2)*2))^(1/Sigma)) * q^(1/Sigma) inside the front, where
+// q = 1 - x*x/t^(2/(Sigma+2)) > 0, and exactly 0 on and beyond it.
+double SelfSimilarValue(const SolverState& s, double x, double t);
+void FillInitialLayer(SolverState& s);
+void FillReferenceTable(SolverState& s);
+
+// The conductivity between two nodes holding a and b: (a + b)^(1/(2 Sigma)) computed as
+// exp(ln(a + b) * (1/Sigma) / 2) where a + b > 0, exactly 0 otherwise.
+double InterfaceConductivity(const SolverState& s, double a, double b);
+// exp(Sigma * (ln(a + b) - ln 2)) where a + b > 0, exactly 0 otherwise.
+double MeanPowerConductivity(const SolverState& s, double a, double b);
+
+// If given, the trace receives for every layer 1..M the MaxChange of each of its iterations
+// (trace[0] stays empty).
+using IterationTrace = std::vector<std::vector<double>>;
+
+void SolveLayers(SolverState& s, ConductivityForm form = ConductivityForm::SumPower,
+                 IterationTrace* trace = nullptr);
+
+// The four steps in their order; a fault in one ends the run before the next.
+void RunComputation(SolverState& s, const GridOptions& grid = {});
+
+}  // namespace solver
