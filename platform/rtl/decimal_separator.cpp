@@ -1,0 +1,3 @@
+#include "decimal_separator.h"
+
+// Being written.

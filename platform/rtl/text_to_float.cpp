@@ -1,0 +1,3 @@
+#include "text_to_float.h"
+
+// Being written.

@@ -1,0 +1,3 @@
+#include "tstrings.h"
+
+// Being written.

@@ -1,0 +1,18 @@
+#include "compute_command.h"
+
+#include "platform/rtl/text_to_float.h"
+
+namespace solver {
+
+void StoreInputs(SolverState& s, std::string_view sigmaText, std::string_view auxText, char decimalSeparator) {
+    s.Sigma = rtl::TextToFloat(sigmaText, decimalSeparator);
+    s.AuxValue = rtl::TextToFloat(auxText, decimalSeparator);
+}
+
+void RunComputeCommand(SolverState& s, std::string_view sigmaText, std::string_view auxText,
+                       char decimalSeparator, const GridOptions& grid) {
+    StoreInputs(s, sigmaText, auxText, decimalSeparator);
+    RunComputation(s, grid);
+}
+
+}  // namespace solver
