@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds everything and passes the whole test suite:
+#   1. the Debian packages the project needs (scripts/install-deps.sh),
+#   2. the normal build and every test,
+#   3. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
+#   4. a short, bounded run of each fuzz target.
+# Set LUMBRA_QUICK=1 to stop after step 2.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+scripts/install-deps.sh
+
+export QT_QPA_PLATFORM=offscreen
+
+echo "== build and test"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMBRA_BUILD_TESTS=ON >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+[ "${LUMBRA_QUICK:-0}" = 1 ] && exit 0
+
+echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMBRA_BUILD_TESTS=ON \
+      -DLUMBRA_SANITIZE=address,undefined >/dev/null
+cmake --build build-sanitize -j "$jobs"
+ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1" \
+LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0" \
+UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+if [ -x scripts/run-fuzz.sh ]; then
+  echo "== fuzz"
+  scripts/run-fuzz.sh
+fi
