@@ -1,3 +1,45 @@
 #include "tstrings.h"
 
-// Being written.
+#include <charconv>
+
+#include "exception.h"
+
+namespace rtl {
+
+void TStrings::Add(std::string_view line) {
+    chars_.append(line);
+    ends_.push_back(chars_.size());
+}
+
+void TStrings::Clear() {
+    chars_.clear();
+    ends_.clear();
+}
+
+std::string_view TStrings::operator[](int index) const {
+    if (index < 0 || index >= Count()) {
+        char digits[16];
+        char* end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+        std::string message = "List index out of bounds (";
+        message.append(digits, static_cast<std::size_t>(end - digits));
+        message += ')';
+        throw EListError(message);
+    }
+    const auto i = static_cast<std::size_t>(index);
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(chars_).substr(begin, ends_[i] - begin);
+}
+
+std::string TStrings::Text() const {
+    std::string text;
+    text.reserve(chars_.size() + ends_.size());
+    std::size_t begin = 0;
+    for (const std::size_t end : ends_) {
+        text.append(chars_, begin, end - begin);
+        text += '\n';
+        begin = end;
+    }
+    return text;
+}
+
+}  // namespace rtl
