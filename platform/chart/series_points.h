@@ -1,0 +1,220 @@
+#pragma once
+// The points of one series in their stored order, with what drawing them needs.
+//
+// Every point carries a sort key (the series derives it from x). A new point goes directly after
+// the last point whose key is less than or equal to its own, so points with one key form a run
+// in the order in which they were added, and that run only ever grows at its end. Each run is a
+// PointGroup; the groups sit in a treap ordered by key whose nodes also count the points of their
+// subtree. Adding a point, finding its position and reading the point at a position therefore
+// cost O(log groups), whatever the number of points: a series that receives the same x again and
+// again (every graph command adds the same nodes) never moves a point.
+//
+// Keys compare as doubles, so -0.0 and 0.0 are one key and share a group, as the "<=" rule wants.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/chart/colors.h"
+
+namespace chart {
+
+struct TChartPoint {
+    double X = 0.0;
+    double Y = 0.0;
+    TColor Color = clNone;
+};
+
+// Within a group every point has the same x: the line between two consecutive points of the group
+// is a vertical step, and the marks differ only in y and colour.
+struct GroupStep {
+    double FromY = 0.0;
+    double ToY = 0.0;
+    TColor Color = clNone;  // the colour of the point the step leads to
+    bool operator==(const GroupStep&) const = default;
+};
+
+struct GroupMark {
+    double Y = 0.0;
+    TColor Color = clNone;
+    bool operator==(const GroupMark&) const = default;
+};
+
+namespace detail {
+
+struct GroupKeyHash {
+    std::size_t operator()(const GroupStep& s) const noexcept;
+    std::size_t operator()(const GroupMark& m) const noexcept;
+};
+
+// The distinct members of a sequence, each with the serial number of its last occurrence.
+// Drawing the distinct members in the order of their last occurrence paints exactly what drawing
+// the whole sequence paints, since where drawings overlap the last one shows. Members are stored
+// with -0.0 turned into 0.0, so that equal members hash alike.
+template <class Key>
+class LastOccurrenceSet {
+public:
+    void Note(const Key& key, std::uint64_t serial) {
+        if (index_) {
+            const auto [it, inserted] = index_->try_emplace(key, entries_.size());
+            if (inserted)
+                entries_.push_back({key, serial});
+            else
+                entries_[it->second].Last = serial;
+            return;
+        }
+        for (Entry& e : entries_) {
+            if (e.Member == key) {
+                e.Last = serial;
+                return;
+            }
+        }
+        entries_.push_back({key, serial});
+        if (entries_.size() > kLinearSearchLimit) {
+            index_ = std::make_unique<std::unordered_map<Key, std::size_t, GroupKeyHash>>();
+            for (std::size_t i = 0; i < entries_.size(); ++i)
+                index_->emplace(entries_[i].Member, i);
+        }
+    }
+
+    std::size_t Size() const { return entries_.size(); }
+
+    template <class F>
+    void ForEachByLastOccurrence(F&& f) const {
+        if (entries_.size() == 1) {
+            f(entries_.front().Member);
+            return;
+        }
+        std::vector<const Entry*> order;
+        order.reserve(entries_.size());
+        for (const Entry& e : entries_)
+            order.push_back(&e);
+        std::sort(order.begin(), order.end(),
+                  [](const Entry* a, const Entry* b) { return a->Last < b->Last; });
+        for (const Entry* e : order)
+            f(e->Member);
+    }
+
+private:
+    // A group rarely holds more than a few distinct members; a hash index pays off only beyond this.
+    static constexpr std::size_t kLinearSearchLimit = 16;
+
+    struct Entry {
+        Key Member;
+        std::uint64_t Last;
+    };
+    std::vector<Entry> entries_;
+    std::unique_ptr<std::unordered_map<Key, std::size_t, GroupKeyHash>> index_;
+};
+
+}  // namespace detail
+
+// The points of one key in the order in which they were added, and their drawing summary.
+class PointGroup {
+public:
+    std::span<const TChartPoint> Points() const { return points_; }
+    const TChartPoint& First() const { return points_.front(); }
+    const TChartPoint& Last() const { return points_.back(); }
+    int Count() const { return static_cast<int>(points_.size()); }
+    std::string_view LabelAt(int indexInGroup) const;
+
+    // The distinct steps between consecutive points of the group, and the distinct marks, in the
+    // order of their last occurrence.
+    template <class F>
+    void ForEachStep(F&& f) const { steps_.ForEachByLastOccurrence(std::forward<F>(f)); }
+    template <class F>
+    void ForEachMark(F&& f) const { marks_.ForEachByLastOccurrence(std::forward<F>(f)); }
+    std::size_t DistinctSteps() const { return steps_.Size(); }
+    std::size_t DistinctMarks() const { return marks_.Size(); }
+
+private:
+    friend class SeriesPoints;
+    void Add(const TChartPoint& p, std::string_view label, std::uint64_t serial);
+
+    std::vector<TChartPoint> points_;
+    detail::LastOccurrenceSet<GroupStep> steps_;
+    detail::LastOccurrenceSet<GroupMark> marks_;
+    // Labels are nearly always empty: only the others are kept, by their index in the group.
+    std::vector<std::pair<int, std::string>> labels_;
+};
+
+class SeriesPoints {
+public:
+    SeriesPoints() = default;
+    SeriesPoints(SeriesPoints&&) noexcept = default;
+    SeriesPoints& operator=(SeriesPoints&&) noexcept = default;
+    ~SeriesPoints() = default;
+
+    // Adds the point after every point whose key is <= key; returns its position from 0.
+    int Add(double key, const TChartPoint& p, std::string_view label);
+    void Clear();
+
+    int Count() const { return root_ ? root_->count : 0; }
+    int GroupCount() const { return groups_; }
+    // position in 0..Count()-1.
+    const TChartPoint& At(int position) const;
+    std::string_view LabelAt(int position) const;
+
+    // Bounds of x and y over every point; meaningful when Count() > 0.
+    double MinX() const { return minX_; }
+    double MaxX() const { return maxX_; }
+    double MinY() const { return minY_; }
+    double MaxY() const { return maxY_; }
+
+    template <class F>
+    void ForEachGroup(F&& f) const { VisitGroups(root_.get(), f); }
+    template <class F>
+    void ForEach(F&& f) const {
+        ForEachGroup([&f](const PointGroup& g) {
+            for (const TChartPoint& p : g.Points())
+                f(p);
+        });
+    }
+
+private:
+    struct Node {
+        Node(double k, std::uint32_t prio) : key(k), priority(prio) {}
+        double key;
+        std::uint32_t priority;  // a heap over the priorities keeps the tree's depth O(log n)
+        int count = 0;           // points held by this node and its subtrees
+        PointGroup group;
+        std::unique_ptr<Node> left;
+        std::unique_ptr<Node> right;
+    };
+
+    template <class F>
+    static void VisitGroups(const Node* n, F& f) {
+        while (n) {
+            VisitGroups(n->left.get(), f);
+            f(n->group);
+            n = n->right.get();
+        }
+    }
+
+    static int CountOf(const std::unique_ptr<Node>& n) { return n ? n->count : 0; }
+    static void Recount(Node& n);
+    static std::unique_ptr<Node> Insert(std::unique_ptr<Node> tree, std::unique_ptr<Node> node);
+    static void Split(std::unique_ptr<Node> tree, double key, std::unique_ptr<Node>& less,
+                      std::unique_ptr<Node>& greater);
+    const Node& Locate(int position, int& indexInGroup) const;
+    int PointsBefore(double key) const;
+    std::uint32_t NextPriority();
+
+    std::unique_ptr<Node> root_;
+    int groups_ = 0;
+    std::uint64_t serial_ = 0;         // numbers the points in the order in which they were added
+    std::uint32_t random_ = 2463534242u;  // xorshift state: deterministic, so a run repeats exactly
+    double minX_ = 0.0;
+    double maxX_ = 0.0;
+    double minY_ = 0.0;
+    double maxY_ = 0.0;
+};
+
+}  // namespace chart

@@ -1,0 +1,104 @@
+#pragma once
+// The chart model: its settings as plain data and the list of its series, which it owns.
+// No drawing here: ChartView (chart_view.h) paints a TChart. A view learns of new points through
+// the change callback; the settings are read afresh at every paint, so they are set before the
+// chart is first shown (or followed by Changed()).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/chart/colors.h"
+#include "platform/chart/tchart_series.h"
+#include "platform/rtl/tstrings.h"
+
+namespace chart {
+
+enum TBrushStyle { bsSolid, bsClear };
+enum TPanelBevel { bvNone, bvLowered, bvRaised };
+
+// The background: a vertical blend from StartColor at the top to EndColor at the bottom.
+struct TChartGradient {
+    bool Visible = false;
+    TColor StartColor = clWhite;
+    TColor EndColor = clSilver;
+};
+
+struct TChartTitle {
+    bool Visible = true;
+    rtl::TStrings Text;  // one line of text per line; empty lines take no room
+};
+
+struct TChartBrush {
+    TColor Color = clWhite;
+    TBrushStyle Style = bsSolid;
+};
+
+// A wall of the 3-D box, drawn only while View3DWalls is set: filled with Color unless that is
+// clNone or the brush is clear.
+struct TChartWall {
+    TColor Color = clSilver;
+    TChartBrush Brush;
+};
+
+struct TView3DOptions {
+    int Elevation = 345;  // degrees; 360 - Elevation is how far the view looks down on the box
+    int Zoom = 100;       // percent, applied to the depth of the box
+};
+
+struct TChartLegend {
+    bool Visible = true;
+};
+
+class TChart {
+public:
+    TChart();
+    ~TChart();
+    TChart(const TChart&) = delete;
+    TChart& operator=(const TChart&) = delete;
+
+    TChartGradient Gradient;
+    TChartTitle Title;
+    bool View3D = true;
+    int Chart3DPercent = 15;  // depth of the box, in percent of the plot's width
+    TView3DOptions View3DOptions;
+    bool View3DWalls = true;
+    TChartWall BackWall;
+    TChartWall LeftWall;
+    TChartWall BottomWall;
+    TPanelBevel BevelOuter = bvRaised;
+    int BevelWidth = 1;   // pixels
+    int BorderWidth = 0;  // pixels of margin inside the bevel
+    TChartLegend Legend;
+
+    // The chart's back colour is its back wall's colour, under a second name.
+    TColor& BackColor() { return BackWall.Color; }
+    TColor BackColor() const { return BackWall.Color; }
+
+    // Appends the series at index SeriesCount(); returns it.
+    TChartSeries& AddSeries(std::unique_ptr<TChartSeries> series);
+    int SeriesCount() const { return static_cast<int>(series_.size()); }
+    // The series at index 0..SeriesCount()-1. Any other index raises
+    // EListError "List index out of bounds (<index>)" and changes nothing.
+    TChartSeries& Series(int index);
+    const TChartSeries& Series(int index) const;
+
+    // Called after every change of the chart's series (a point added, a series added). One
+    // callback at a time: a view sets it while it shows the chart and clears it when it stops.
+    void SetOnChange(std::function<void()> onChange);
+    void Changed();
+    std::uint64_t ChangeCount() const { return changes_; }
+
+private:
+    void CheckIndex(int index) const;
+
+    std::vector<std::unique_ptr<TChartSeries>> series_;
+    std::function<void()> onChange_;
+    std::uint64_t changes_ = 0;
+};
+
+// "List index out of bounds (<index>)": the list error of every indexed lookup.
+[[noreturn]] void RaiseListIndexError(int index);
+
+}  // namespace chart
