@@ -1,0 +1,110 @@
+#include "run.h"
+
+#include <unistd.h>
+
+#include <new>
+#include <string>
+
+#include "chart_export.h"
+#include "grid_tables.h"
+#include "options.h"
+#include "output/layer_report.h"
+#include "output_writer.h"
+#include "platform/rtl/decimal_separator.h"
+#include "platform/rtl/display_message.h"
+#include "platform/rtl/exception.h"
+#include "platform/rtl/tstrings.h"
+#include "solver/compute_command.h"
+#include "solver/solver.h"
+
+namespace cli {
+
+namespace {
+
+void WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n <= 0)
+            return;  // nowhere left to complain to
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void ReportFailure(std::string_view message) { WriteAll(STDERR_FILENO, rtl::MessageForDisplay(message) + "\n"); }
+
+// Everything after the arguments have been read. Raises the failure that ends the run.
+int Execute(const Options& options) {
+    const char separator = options.decimalSeparator ? *options.decimalSeparator : rtl::LocaleDecimalSeparator();
+    solver::SolverState s;
+    solver::StoreInputs(s, options.sigmaText, options.auxText, separator);
+    solver::RunComputation(s, options.grid);
+
+    // Whatever can still fail happens before the first byte goes to stdout.
+    rtl::TStrings report;
+    std::vector<LayerError> errors;
+    if (options.format == OutputFormat::Report)
+        output::WriteLayerReport(s, report, separator);
+    else if (options.format == OutputFormat::Errors)
+        errors = ComputeLayerErrors(s);
+    if (options.pngFile) {
+        // The graph command plots first; in Dotrell the plot stops with the list error, the
+        // picture shows what it had drawn, and no report follows.
+        const std::string plotFailure =
+            ExportChart(s, {options.variant, options.chartWidth, options.chartHeight, *options.pngFile});
+        if (!plotFailure.empty()) {
+            ReportFailure(plotFailure);
+            return ExitFailure;
+        }
+    }
+
+    OutputWriter out(STDOUT_FILENO);
+    switch (options.format) {
+    case OutputFormat::Report:
+        for (int k = 0; k < report.Count(); ++k) {
+            out.Append(report[k]);
+            out.Append('\n');
+        }
+        break;
+    case OutputFormat::Csv:
+        WriteCsv(s, out);
+        break;
+    case OutputFormat::Errors:
+        WriteErrors(errors, out);
+        break;
+    }
+    out.Flush();
+    return ExitSuccess;
+}
+
+}  // namespace
+
+int Run(std::span<const std::string_view> args) {
+    Options options;
+    try {
+        options = ParseCommandLine(args);
+    } catch (const EUsageError& e) {
+        WriteAll(STDERR_FILENO, "lumbra-cli: " + e.Message() + "\n" + std::string(UsageText()) +
+                                    "Try 'lumbra-cli --help' for more information.\n");
+        return ExitUsage;
+    }
+    switch (options.action) {
+    case Action::Help:
+        WriteAll(STDOUT_FILENO, HelpText());
+        return ExitSuccess;
+    case Action::Version:
+        WriteAll(STDOUT_FILENO, "lumbra-cli " LUMBRA_VERSION "\n");
+        return ExitSuccess;
+    case Action::Run:
+        break;
+    }
+    try {
+        return Execute(options);
+    } catch (const rtl::Exception& e) {
+        ReportFailure(e.Message());
+    } catch (const std::bad_alloc&) {
+        ReportFailure("Out of memory");
+    }
+    return ExitFailure;
+}
+
+}  // namespace cli

@@ -1,0 +1,22 @@
+#pragma once
+// lumbra-cli from its arguments to its exit status:
+//
+//   arguments -> Options -> input step (Sigma, then AuxValue, as the window converts its fields)
+//   -> the compute command's four steps -> [chart picture] -> report, csv or errors on stdout
+//
+// A failure of the input, the computation or the chart ends the run with one line on stderr, the
+// message as the window's error box shows it, status 1 and nothing on stdout; a usage error with
+// its reason and the usage on stderr and status 2.
+
+#include <span>
+#include <string_view>
+
+namespace cli {
+
+inline constexpr int ExitSuccess = 0;
+inline constexpr int ExitFailure = 1;
+inline constexpr int ExitUsage = 2;
+
+int Run(std::span<const std::string_view> args);
+
+}  // namespace cli
