@@ -1,0 +1,72 @@
+// lumbra-cli-chart.so: the Qt half of lumbra-cli, loaded only by runs that write a picture.
+// It plots the finished state on a fresh chart of the chosen program, exactly as that program's
+// graph command would, and renders it off screen into a PNG file.
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSize>
+#include <QtGlobal>
+
+#include <exception>
+#include <string>
+
+#include "app/chart_setup.h"
+#include "app/window_description.h"
+#include "chart_export.h"
+#include "output/plot_layers.h"
+#include "platform/chart/chart_view.h"
+#include "platform/chart/tchart.h"
+#include "platform/rtl/exception.h"
+
+namespace {
+
+// Qt's own notices (a missing runtime folder, a font substitution) are not failures of the run:
+// stderr carries exactly one line, and only when the run fails.
+void DropQtMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+bool Export(const solver::SolverState& s, int variant, int width, int height, const char* file, std::string* message,
+            std::string* error) {
+    // The offscreen platform, whatever the environment says: the picture needs fonts but no display.
+    int argc = 3;
+    char arg0[] = "lumbra-cli";
+    char arg1[] = "-platform";
+    char arg2[] = "offscreen";
+    char* argv[] = {arg0, arg1, arg2, nullptr};
+    qInstallMessageHandler(DropQtMessage);
+    QGuiApplication application(argc, argv);
+
+    chart::TChart chart;
+    app::SetUpChart(chart, variant == static_cast<int>(cli::ChartVariant::Dotrell) ? app::DotrellWindow()
+                                                                                    : app::LumbraWindow());
+    try {
+        output::PlotLayers(s, chart);
+    } catch (const rtl::Exception& e) {
+        // Dotrell's list error: the points added before it stay on the chart, and are drawn.
+        *message = e.Message();
+    }
+    const QImage image = chart::RenderChart(chart, QSize(width, height));
+    if (!image.save(QFile::decodeName(file), "PNG")) {
+        *error = "Cannot write the chart to '" + std::string(file) + "'";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) bool LumbraCliExportChart(const solver::SolverState& s, int variant,
+                                                                             int width, int height, const char* file,
+                                                                             std::string* message, std::string* error) {
+    // Nothing may leave the module as an exception: the caller gets every failure as text.
+    try {
+        return Export(s, variant, width, height, file, message, error);
+    } catch (const std::exception& e) {
+        *error = e.what();
+    } catch (...) {
+        *error = "The chart could not be drawn";
+    }
+    return false;
+}
+
+static_assert(std::is_same_v<decltype(&LumbraCliExportChart), cli::ExportChartEntry>);
