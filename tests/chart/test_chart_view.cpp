@@ -1,0 +1,237 @@
+// The chart's drawing, checked by its pixels: background, the points' own colours, whole marks at
+// the plot's edges, repaints on new points. Also writes the pictures of the two programs' charts
+// after a graph command next to the test, for a look by eye.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QImage>
+#include <QObject>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "output/plot_layers.h"
+#include "platform/chart/chart_view.h"
+#include "platform/chart/tchart.h"
+#include "solver/solver.h"
+
+namespace chart {
+namespace {
+
+class ChartViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test_chart_view";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);  // lives to the end of the process, as a program's does
+    }
+
+    // The window's chart settings.
+    static void SetUpLikeTheWindow(TChart& c) {
+        c.Gradient.Visible = true;
+        c.Gradient.StartColor = clBlue;
+        c.Gradient.EndColor = clAqua;
+        c.Title.Text.Add("");
+        c.Chart3DPercent = 5;
+        c.View3DOptions.Elevation = 343;
+        c.View3DOptions.Zoom = 101;
+        c.View3DWalls = false;
+        c.BackWall.Color = clNone;
+        c.BackWall.Brush = {clWhite, bsClear};
+        c.LeftWall.Color = 0x00FF3E9E;
+        c.BottomWall.Color = 0x008C0046;
+        c.BevelWidth = 5;
+        c.BorderWidth = 10;
+    }
+
+    // The series of the window's chart, in its order: index 7 is Series20.
+    template <class Series>
+    static void AddSeries(TChart& c, int n) {
+        const struct {
+            const char* name;
+            TColor color;
+        } series[] = {{"Series1", clRed},     {"Series2", clGreen},   {"Series3", clYellow},
+                      {"Series4", clBlue},    {"Series5", clWhite},   {"Series6", clGray},
+                      {"Series7", clFuchsia}, {"Series20", clRed},    {"Series8", clTeal},
+                      {"Series9", clNavy},    {"Series10", clMaroon}, {"Series11", clLime},
+                      {"Series12", clOlive},  {"Series13", clPurple}, {"Series14", clSilver},
+                      {"Series15", clAqua},   {"Series16", clBlack},  {"Series17", clRed},
+                      {"Series18", clRed},    {"Series19", clRed},    {"Series21", clRed},
+                      {"Series22", clGreen}};
+        for (int k = 0; k < n; ++k) {
+            auto& s = c.AddSeries(std::make_unique<Series>());
+            s.Name = series[k].name;
+            s.SeriesColor = series[k].color;
+        }
+    }
+
+    static int CountPixels(const QImage& image, QRgb color) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
+        return n;
+    }
+
+    static QRect BoundsOf(const QImage& image, QRgb color) {
+        QRect bounds;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF))
+                    bounds |= QRect(x, y, 1, 1);
+        return bounds;
+    }
+
+    static void Save(const QImage& image, const char* file) {
+        image.save(QString::fromUtf8(LUMBRA_TEST_OUTPUT_DIR "/") + QString::fromUtf8(file));
+    }
+};
+
+TEST_F(ChartViewTest, BackgroundIsTheGradientInsideTheBevelAndBorder) {
+    TChart c;
+    SetUpLikeTheWindow(c);
+    const QImage image = RenderChart(c, QSize(465, 337));
+    ASSERT_EQ(image.size(), QSize(465, 337));
+    const int inside = 5 + 10 + 2;  // bevel, border, and a little
+    for (const QPoint at : {QPoint(inside, inside), QPoint(image.width() - 1 - inside, inside)}) {
+        const QColor top = image.pixelColor(at);
+        EXPECT_LT(top.red(), 20);
+        EXPECT_LT(top.green(), 30);
+        EXPECT_GT(top.blue(), 240);
+    }
+    for (const QPoint at : {QPoint(inside, image.height() - 1 - inside),
+                            QPoint(image.width() - 1 - inside, image.height() - 1 - inside)}) {
+        const QColor bottom = image.pixelColor(at);
+        EXPECT_LT(bottom.red(), 20);
+        EXPECT_GT(bottom.green(), 225);
+        EXPECT_GT(bottom.blue(), 240);
+    }
+    // The raised bevel: light at the top-left edge, dark at the bottom-right.
+    EXPECT_EQ(image.pixelColor(2, 100), QColor(255, 255, 255));
+    EXPECT_EQ(image.pixelColor(image.width() - 3, 100), QColor(128, 128, 128));
+}
+
+// Each segment is drawn in the colour of the point it leads to, not in the series' own colour.
+TEST_F(ChartViewTest, LinesTakeTheColourOfThePointTheyLeadTo) {
+    TChart c;
+    SetUpLikeTheWindow(c);
+    c.Legend.Visible = false;
+    auto& s = c.AddSeries(std::make_unique<TLineSeries>());
+    s.SeriesColor = clFuchsia;
+    s.AddXY(0, 0, "", clRed);     // the first point: no segment leads to it
+    s.AddXY(1, 1, "", clLime);    // a rising segment, lime
+    s.AddXY(2, 0, "", clYellow);  // a falling one, yellow
+    const QImage image = RenderChart(c, QSize(465, 337));
+    Save(image, "chart_lines.png");
+
+    EXPECT_EQ(CountPixels(image, qRgb(255, 0, 255)), 0);
+    const QRect lime = BoundsOf(image, qRgb(0, 255, 0));
+    const QRect yellow = BoundsOf(image, qRgb(255, 255, 0));
+    ASSERT_FALSE(lime.isEmpty());
+    ASSERT_FALSE(yellow.isEmpty());
+    EXPECT_GT(lime.width(), 120);
+    EXPECT_GT(lime.height(), 150);
+    EXPECT_LT(lime.right(), yellow.left() + 3);  // the rising half lies left of the falling one
+    EXPECT_NEAR(lime.top(), yellow.top(), 2);
+    EXPECT_NEAR(lime.bottom(), yellow.bottom(), 2);
+}
+
+// Marks at the extreme points are whole: the margins leave room for half a mark and a pixel.
+TEST_F(ChartViewTest, PointMarksAtThePlotsEdgesAreWhole) {
+    TChart c;
+    SetUpLikeTheWindow(c);
+    c.Legend.Visible = false;
+    auto& s = c.AddSeries(std::make_unique<TPointSeries>());
+    s.AddXY(-3, 0, "", clRed);
+    s.AddXY(5, 0.5, "", clLime);
+    s.AddXY(5, 0.5, "", clLime);  // the same mark twice paints the same
+    s.AddXY(9, 1, "", clYellow);
+    const QImage image = RenderChart(c, QSize(465, 337));
+    const int inner = (2 * s.Pointer.HorizSize - 1) * (2 * s.Pointer.VertSize - 1);
+    EXPECT_EQ(CountPixels(image, qRgb(255, 0, 0)), inner);
+    EXPECT_EQ(CountPixels(image, qRgb(0, 255, 0)), inner);
+    EXPECT_EQ(CountPixels(image, qRgb(255, 255, 0)), inner);
+    EXPECT_LT(BoundsOf(image, qRgb(255, 0, 0)).center().x(), BoundsOf(image, qRgb(255, 255, 0)).center().x());
+    EXPECT_GT(BoundsOf(image, qRgb(255, 0, 0)).center().y(), BoundsOf(image, qRgb(255, 255, 0)).center().y());
+}
+
+TEST_F(ChartViewTest, AnEmptyChartAndATinyOneDrawWithoutPoints) {
+    TChart c;
+    SetUpLikeTheWindow(c);
+    AddSeries<TLineSeries>(c, 22);
+    Save(RenderChart(c, QSize(465, 337)), "chart_empty.png");
+    const QImage tiny = RenderChart(c, QSize(12, 9));
+    EXPECT_EQ(tiny.size(), QSize(12, 9));
+    EXPECT_TRUE(RenderChart(c, QSize(0, 0)).isNull());
+}
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(ChartViewTest, ViewRepaintsWhenPointsAreAddedAndLetsGoOfTheChart) {
+    TChart c;
+    SetUpLikeTheWindow(c);
+    AddSeries<TLineSeries>(c, 1);
+    PaintCounter counter;
+    {
+        ChartView view;
+        view.installEventFilter(&counter);
+        view.SetChart(&c);
+        EXPECT_EQ(view.sizeHint(), QSize(465, 337));
+        view.resize(view.sizeHint());
+        view.show();
+        QApplication::processEvents();
+        const int afterShow = counter.paints;
+        QApplication::processEvents();
+        EXPECT_EQ(counter.paints, afterShow);  // nothing changed, nothing painted
+        for (int k = 0; k < 50; ++k)
+            c.Series(0).AddXY(k, k % 7, "", clRed);
+        QApplication::processEvents();
+        EXPECT_EQ(counter.paints, afterShow + 1);  // one repaint for the lot
+        const QImage shown = view.grab().toImage();
+        EXPECT_GT(CountPixels(shown, qRgb(255, 0, 0)), 50);
+    }
+    c.Series(0).AddXY(60, 1, "", clRed);  // the view is gone: nobody to tell
+}
+
+// The two programs' charts after one graph command, for a look by eye.
+TEST_F(ChartViewTest, RendersThePlotOfBothPrograms) {
+    solver::SolverState s;
+    s.Sigma = 2.0;
+    solver::RunComputation(s);
+
+    TChart lines;
+    SetUpLikeTheWindow(lines);
+    AddSeries<TLineSeries>(lines, 22);
+    output::PlotLayers(s, lines);
+    const QImage lumbra = RenderChart(lines, QSize(465, 337));
+    Save(lumbra, "chart_lumbra.png");
+    EXPECT_GT(CountPixels(lumbra, qRgb(0, 255, 0)), 200);  // layers 1..9
+    EXPECT_GT(CountPixels(lumbra, qRgb(0, 128, 0)), 20);   // the reference steps at layer 10
+
+    TChart points;
+    SetUpLikeTheWindow(points);
+    AddSeries<TPointSeries>(points, 6);
+    try {
+        output::PlotLayers(s, points);
+    } catch (const std::exception&) {
+        // the list error at series 6, as in the program; layers 0..5 are there
+    }
+    const QImage dotrell = RenderChart(points, QSize(465, 337));
+    Save(dotrell, "chart_dotrell.png");
+    EXPECT_GT(CountPixels(dotrell, qRgb(255, 0, 0)), 10 * 20);  // ten whole layer-0 marks at least
+}
+
+}  // namespace
+}  // namespace chart
