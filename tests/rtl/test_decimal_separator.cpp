@@ -10,6 +10,10 @@
 #include <system_error>
 #include <unistd.h>
 
+// glibc's newlocale does not free the search path it builds from LOCPATH, which only these tests
+// set; LeakSanitizer, where the tests are built with it, is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 namespace {
 
 namespace fs = std::filesystem;
