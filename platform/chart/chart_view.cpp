@@ -31,9 +31,10 @@ constexpr int kLegendGap = 8;       // pixels between the plot's labels and the 
 constexpr int kLegendSymbol = 12;   // width of a legend entry's colour box
 constexpr double kBoxRotation = 15.0;  // degrees the 3-D box is turned: how far its depth runs right
 
+// A chart's settings and points name RGB colours only; a system colour draws as window text does.
 QColor ToQColor(TColor c) {
     if (IsSystemColor(c))
-        return c == clActiveCaption ? QColor(10, 36, 106) : QColor(Qt::black);
+        return QColor(Qt::black);
     return QColor(RedOf(c), GreenOf(c), BlueOf(c));
 }
 
