@@ -136,9 +136,8 @@ double Magnitude(const ScannedNumber& num) {
     out = std::to_chars(out, buffer + sizeof buffer, pointExponent - static_cast<std::int64_t>(kept)).ptr;
 
     double value = 0.0;
-    const auto [ptr, ec] = std::from_chars(buffer, out, value, std::chars_format::scientific);
-    static_cast<void>(ptr);
-    if (ec == std::errc::result_out_of_range) {
+    const std::from_chars_result result = std::from_chars(buffer, out, value, std::chars_format::scientific);
+    if (result.ec == std::errc::result_out_of_range) {
         // from_chars reports a result that rounds to infinity or to zero; the point exponent
         // tells which.
         if (pointExponent > 0)

@@ -14,7 +14,7 @@ struct FormatCase {
     const char* text;  // with "." as the separator
 };
 
-// The report's own worked values, then the points where a plausible shortcut goes wrong.
+// The values that define the format, then the points where a plausible shortcut goes wrong.
 const FormatCase Cases[] = {
     {0.0, "0.0000"},
     {0.5, "0.5000"},
