@@ -16,10 +16,7 @@ void RaiseListIndexError(int index) {
 
 TChart::TChart() = default;
 
-TChart::~TChart() {
-    for (auto& s : series_)
-        s->owner_ = nullptr;
-}
+TChart::~TChart() = default;
 
 TChartSeries& TChart::AddSeries(std::unique_ptr<TChartSeries> series) {
     series->owner_ = this;
