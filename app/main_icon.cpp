@@ -1,0 +1,33 @@
+#include "main_icon.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygon>
+
+namespace app {
+
+QIcon MainIcon() {
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(QColor(0, 0, 255));
+    QPainter p(&image);
+    // No antialiasing: every pixel stays one of the few colours below.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QColor(0, 0, 128));
+    p.drawRect(0, 0, 31, 31);
+    p.setPen(QColor(0, 255, 255));
+    for (int x = 4; x <= 28; x += 6)
+        p.drawPoint(x, 27);
+    p.drawLine(3, 27, 28, 27);  // the x axis
+    // The profile at two times: narrow and high (yellow), wider and lower (red).
+    const QPolygon early{{5, 27}, {9, 26}, {12, 20}, {14, 10}, {16, 6}, {18, 10}, {20, 20}, {23, 26}, {27, 27}};
+    const QPolygon late{{3, 27}, {7, 25}, {10, 19}, {13, 14}, {16, 12}, {19, 14}, {22, 19}, {25, 25}, {29, 27}};
+    p.setPen(QPen(QColor(255, 0, 0), 2));
+    p.drawPolyline(late);
+    p.setPen(QPen(QColor(255, 255, 0), 2));
+    p.drawPolyline(early);
+    p.end();
+    return QIcon(QPixmap::fromImage(image));
+}
+
+}  // namespace app

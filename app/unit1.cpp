@@ -1,0 +1,176 @@
+#include "unit1.h"
+
+#include <string_view>
+
+#include "output/layer_report.h"
+#include "output/plot_layers.h"
+#include "platform/rtl/decimal_separator.h"
+#include "solver/compute_command.h"
+#include "solver/solver.h"
+
+namespace app {
+
+namespace {
+
+std::unique_ptr<chart::TChartSeries> MakeSeries(const SeriesSettings& every, const SeriesDescription& d) {
+    std::unique_ptr<chart::TChartSeries> series;
+    if (every.Class == SeriesClass::TLineSeries)
+        series = std::make_unique<chart::TLineSeries>();
+    else
+        series = std::make_unique<chart::TPointSeries>();
+    series->Name = d.Name;
+    series->SeriesColor = d.SeriesColor;
+    series->Pointer = every.Pointer;
+    series->Marks = every.Marks;
+    series->XValues = every.XValues;
+    series->YValues = every.YValues;
+    return series;
+}
+
+void ApplyChartSettings(const ChartDescription& d, chart::TChart& c) {
+    c.Gradient = d.Gradient;
+    c.Title.Text.Clear();
+    for (const std::string& line : d.TitleText)
+        c.Title.Text.Add(line);
+    c.Chart3DPercent = d.Chart3DPercent;
+    c.View3DOptions = d.View3DOptions;
+    c.View3DWalls = d.View3DWalls;
+    c.BackWall = d.BackWall;
+    c.LeftWall = d.LeftWall;
+    c.BottomWall = d.BottomWall;
+    c.BevelWidth = d.BevelWidth;
+    c.BorderWidth = d.BorderWidth;
+}
+
+// Places a control as its description says and sets what every class shares.
+void Place(forms::TControl& control, const ComponentDescription& d) {
+    control.SetBounds(d.Left, d.Top, d.Width, d.Height);
+    if (d.Font)
+        control.SetFont(*d.Font);
+    if (d.Color)
+        control.SetColor(*d.Color);
+    control.SetCursor(d.Cursor);
+    control.SetVisible(d.Visible);
+    if (d.TabOrder >= 0)
+        control.SetTabOrder(d.TabOrder);
+}
+
+}  // namespace
+
+TForm1::TForm1(const WindowDescription& description, solver::SolverState& state) : State(state) {
+    Build(description);
+    OnCreate = [this](TObject* sender) { FormCreate(sender); };
+    DoCreate();
+}
+
+TForm1::~TForm1() {
+    if (chartView_)
+        chartView_->SetChart(nullptr);
+}
+
+void TForm1::Build(const WindowDescription& description) {
+    SetCaption(description.Caption);
+    SetColor(description.Color);
+    SetFont(description.Font);
+    SetBounds(description.Left, description.Top, description.Width, description.Height);
+
+    for (const ComponentDescription& d : description.Components) {
+        forms::TControl* control = nullptr;
+        switch (d.Class) {
+        case ComponentClass::TLabel: {
+            auto* label = NewControl<forms::TLabel>(d.Name);
+            label->SetCaption(d.Text);
+            if (d.Name == "Label1")
+                Label1 = label;
+            control = label;
+            break;
+        }
+        case ComponentClass::TButton:
+        case ComponentClass::TBitBtn: {
+            forms::TButton* button = d.Class == ComponentClass::TBitBtn ? NewControl<forms::TBitBtn>(d.Name)
+                                                                         : NewControl<forms::TButton>(d.Name);
+            button->SetCaption(d.Text);
+            if (d.Name == "Button1")
+                Button1 = button;
+            else if (d.Name == "Button2")
+                Button2 = button;
+            else if (d.Name == "BitBtn1")
+                BitBtn1 = static_cast<forms::TBitBtn*>(button);
+            control = button;
+            break;
+        }
+        case ComponentClass::TEdit: {
+            auto* edit = NewControl<forms::TEdit>(d.Name);
+            edit->SetText(d.Text);
+            if (d.Name == "Edit1")
+                Edit1 = edit;
+            else if (d.Name == "Edit2")
+                Edit2 = edit;
+            control = edit;
+            break;
+        }
+        case ComponentClass::TMemo: {
+            auto* memo = NewControl<forms::TMemo>(d.Name);
+            memo->SetScrollBars(d.ScrollBars);
+            memo->Lines.Add(d.Text);
+            if (d.Name == "Memo1")
+                Memo1 = memo;
+            control = memo;
+            break;
+        }
+        case ComponentClass::TChart: {
+            chart_ = std::make_unique<chart::TChart>();
+            ApplyChartSettings(description.Chart, *chart_);
+            for (const SeriesDescription& s : description.Series)
+                chart_->AddSeries(MakeSeries(description.EverySeries, s));
+            Chart1 = chart_.get();
+            chartView_ = new chart::ChartView(Widget());
+            chartView_->setFocusPolicy(Qt::NoFocus);  // the chart is never a tab stop
+            chartView_->SetChart(chart_.get());
+            control = NewControl<forms::TWidgetHost>(d.Name, chartView_);
+            break;
+        }
+        }
+        Place(*control, d);
+    }
+
+    Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
+    Edit1->OnKeyDown = [this](TObject* sender, int& key, forms::TShiftState shift) { Edit1KeyDown(sender, key, shift); };
+    Edit1->OnKeyPress = [this](TObject* sender, char& key) { Edit1KeyPress(sender, key); };
+    BitBtn1->OnClick = [this](TObject* sender) { BitBtn1Click(sender); };
+    Button2->OnClick = [this](TObject* sender) { Button2Click(sender); };
+}
+
+void TForm1::FormCreate(TObject* /*Sender*/) {
+    Edit1->Clear();
+    Button1->SetEnabled(true);
+    Button1->SetCaption("счет");
+    BitBtn1->SetCaption("graph");
+    BitBtn1->SetEnabled(false);
+    Memo1->Clear();
+}
+
+void TForm1::Edit1KeyDown(TObject* /*Sender*/, int& /*Key*/, forms::TShiftState /*Shift*/) {}
+
+void TForm1::Edit1KeyPress(TObject* /*Sender*/, char& Key) {
+    // Backspace, Enter, both separators, the digits, and whatever the locale uses now.
+    constexpr std::string_view accepted = "\b\r,.0123456789";
+    if (accepted.find(Key) == std::string_view::npos && Key != rtl::LocaleDecimalSeparator())
+        Key = 0;
+}
+
+void TForm1::Button1Click(TObject* /*Sender*/) {
+    // Enabled first: the graph button stays usable whatever the rest of the command meets.
+    BitBtn1->SetEnabled(true);
+    solver::StoreInputs(State, Edit1->Text(), Edit2->Text(), rtl::LocaleDecimalSeparator());
+    solver::RunComputation(State);
+}
+
+void TForm1::BitBtn1Click(TObject* /*Sender*/) {
+    output::PlotLayers(State, *Chart1);
+    output::WriteLayerReport(State, Memo1->Lines, rtl::LocaleDecimalSeparator());
+}
+
+void TForm1::Button2Click(TObject* /*Sender*/) { Close(); }
+
+}  // namespace app

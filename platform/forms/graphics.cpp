@@ -1,0 +1,58 @@
+#include "graphics.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace forms {
+
+QColor ToQColor(TColor color) {
+    if (chart::IsSystemColor(color)) {
+        switch (color) {
+        case chart::clActiveCaption:
+            return QColor(153, 180, 209);
+        case chart::clWindowText:
+            return QColor(0, 0, 0);
+        default:
+            return QColor(0, 0, 0);
+        }
+    }
+    return QColor(chart::RedOf(color), chart::GreenOf(color), chart::BlueOf(color));
+}
+
+namespace {
+
+std::string_view SubstituteFamily(std::string_view name) {
+    if (name == "MS Sans Serif")
+        return "Liberation Sans";
+    if (name == "Monotype Corsiva")
+        return "Z003";
+    return name;
+}
+
+}  // namespace
+
+QFont ToQFont(const TFont& font) {
+    const std::string_view family = SubstituteFamily(font.Name);
+    QFont q(QString::fromUtf8(family.data(), static_cast<qsizetype>(family.size())));
+    // A negative height is the em height in pixels; a positive one includes the internal leading,
+    // which for these faces is close enough to a fifth of it.
+    q.setPixelSize(font.Height < 0 ? -font.Height : std::max(1, font.Height * 4 / 5));
+    q.setBold((font.Style & fsBold) != 0);
+    q.setItalic((font.Style & fsItalic) != 0);
+    q.setUnderline((font.Style & fsUnderline) != 0);
+    return q;
+}
+
+Qt::CursorShape ToCursorShape(TCursor cursor) {
+    switch (cursor) {
+    case TCursor::crHandPoint:
+        return Qt::PointingHandCursor;
+    case TCursor::crIBeam:
+        return Qt::IBeamCursor;
+    case TCursor::crDefault:
+        break;
+    }
+    return Qt::ArrowCursor;
+}
+
+}  // namespace forms
