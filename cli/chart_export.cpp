@@ -53,10 +53,10 @@ ExportChartEntry LoadModule() {
 
 std::string ExportChart(const solver::SolverState& s, const ChartRequest& request) {
     const ExportChartEntry entry = LoadModule();
-    std::string message;
-    std::string error;
-    if (!entry(s, static_cast<int>(request.Variant), request.Width, request.Height, request.File.c_str(), &message,
-               &error))
+    char message[1024] = "";
+    char error[4096 + 64] = "";  // room for a file name as long as a path may be
+    if (!entry(s, static_cast<int>(request.Variant), request.Width, request.Height, request.File.c_str(), message,
+               sizeof message, error, sizeof error))
         throw rtl::Exception(error);
     return message;
 }

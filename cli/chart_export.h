@@ -3,6 +3,7 @@
 // lives in a module of its own (lumbra-cli-chart.so) that is loaded only when a run asks for a
 // picture, so that every other run starts without loading Qt at all.
 
+#include <cstddef>
 #include <string>
 
 #include "options.h"
@@ -23,11 +24,13 @@ struct ChartRequest {
 // be written.
 std::string ExportChart(const solver::SolverState& s, const ChartRequest& request);
 
-// The module's one entry point, looked up by this name. It catches everything: message receives
-// the plot's failure (or is left empty), error the reason the picture could not be made; returns
-// false in the second case only.
+// The module's one entry point, looked up by this name. It catches everything: it writes the
+// plot's failure (or an empty text) to message, and returns false with the reason the picture
+// could not be made in error. Both are zero-terminated texts cut to their capacity; only plain
+// data crosses the boundary, as the module and the executable need not share a C++ library.
 using ExportChartEntry = bool (*)(const solver::SolverState& s, int variant, int width, int height,
-                                  const char* file, std::string* message, std::string* error);
+                                  const char* file, char* message, std::size_t messageCapacity, char* error,
+                                  std::size_t errorCapacity);
 inline constexpr const char* ExportChartEntryName = "LumbraCliExportChart";
 
 }  // namespace cli

@@ -8,8 +8,13 @@
 #include <QSize>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <exception>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "app/chart_setup.h"
 #include "app/window_description.h"
@@ -24,6 +29,15 @@ namespace {
 // Qt's own notices (a missing runtime folder, a font substitution) are not failures of the run:
 // stderr carries exactly one line, and only when the run fails.
 void DropQtMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// Copies text into a buffer of the caller's, cut to its capacity and zero-terminated.
+void CopyOut(std::string_view text, char* buffer, std::size_t capacity) {
+    if (capacity == 0)
+        return;
+    const std::size_t n = std::min(text.size(), capacity - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+}
 
 bool Export(const solver::SolverState& s, int variant, int width, int height, const char* file, std::string* message,
             std::string* error) {
@@ -57,18 +71,23 @@ bool Export(const solver::SolverState& s, int variant, int width, int height, co
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) bool LumbraCliExportChart(const solver::SolverState& s, int variant,
-                                                                             int width, int height, const char* file,
-                                                                             std::string* message, std::string* error) {
+extern "C" __attribute__((visibility("default"))) bool LumbraCliExportChart(
+    const solver::SolverState& s, int variant, int width, int height, const char* file, char* message,
+    std::size_t messageCapacity, char* error, std::size_t errorCapacity) {
     // Nothing may leave the module as an exception: the caller gets every failure as text.
+    std::string plotFailure;
+    std::string failure;
+    bool written = false;
     try {
-        return Export(s, variant, width, height, file, message, error);
+        written = Export(s, variant, width, height, file, &plotFailure, &failure);
     } catch (const std::exception& e) {
-        *error = e.what();
+        failure = e.what();
     } catch (...) {
-        *error = "The chart could not be drawn";
+        failure = "The chart could not be drawn";
     }
-    return false;
+    CopyOut(plotFailure, message, messageCapacity);
+    CopyOut(failure, error, errorCapacity);
+    return written;
 }
 
 static_assert(std::is_same_v<decltype(&LumbraCliExportChart), cli::ExportChartEntry>);

@@ -60,10 +60,7 @@ int Execute(const Options& options) {
     OutputWriter out(STDOUT_FILENO);
     switch (options.format) {
     case OutputFormat::Report:
-        for (int k = 0; k < report.Count(); ++k) {
-            out.Append(report[k]);
-            out.Append('\n');
-        }
+        out.Append(report.Text());
         break;
     case OutputFormat::Csv:
         WriteCsv(s, out);
