@@ -51,7 +51,7 @@ const Accepted AcceptedCases[] = {
     {"  0.1  ", 0.1},
     {"0e4999", 0.0},
     {"0.000000001e309", 1e300},  // the exponent alone is out of range, the number is not
-    {"1" + std::string(400, '0') + "e-400", 1.0},
+    {std::string(1, '1').append(400, '0').append("e-400"), 1.0},
     // Correct rounding: ties to even, and the digit far away that breaks the tie.
     {"9007199254740993", 9007199254740992.0},
     {"9007199254740993." + Zeros850 + "1", 9007199254740994.0},
