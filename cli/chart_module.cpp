@@ -2,7 +2,6 @@
 // It plots the finished state on a fresh chart of the chosen program, exactly as that program's
 // graph command would, and renders it off screen into a PNG file.
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QSize>
@@ -20,6 +19,7 @@
 #include "app/window_description.h"
 #include "chart_export.h"
 #include "output/plot_layers.h"
+#include "png_file.h"
 #include "platform/chart/chart_view.h"
 #include "platform/chart/tchart.h"
 #include "platform/rtl/exception.h"
@@ -60,9 +60,7 @@ bool Export(const solver::SolverState& s, int variant, int width, int height, co
         *message = e.Message();
     }
     const QImage image = chart::RenderChart(chart, QSize(width, height));
-    // Quality 80 is zlib's fastest level: a quarter larger file than the default, and the
-    // compression no longer dominates the drawing.
-    if (!image.save(QFile::decodeName(file), "PNG", 80)) {
+    if (!cli::WritePngFile(image, file)) {
         *error = "Cannot write the chart to '" + std::string(file) + "'";
         return false;
     }

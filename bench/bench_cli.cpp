@@ -1,0 +1,76 @@
+// lumbra-cli's own parts, on the grid of its speed goal (20000 intervals by 100 steps, sigma 2):
+// the csv and errors output of a finished computation, and the window's whole job (compute sigma 2
+// and write the report) through cli::Run. scripts/measure-cli.sh times the processes side by side.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string_view>
+#include <vector>
+
+#include "cli/grid_tables.h"
+#include "cli/output_writer.h"
+#include "cli/run.h"
+#include "solver/solver.h"
+
+namespace {
+
+const solver::SolverState& FineGrid() {
+    static const solver::SolverState s = [] {
+        solver::SolverState state;
+        state.Sigma = 2.0;
+        solver::RunComputation(state, solver::GridOptions{20000, 100});
+        return state;
+    }();
+    return s;
+}
+
+// Output goes to /dev/null, so the benchmark measures the formatting and the write calls only.
+class NullOutput {
+public:
+    NullOutput() : fd_(::open("/dev/null", O_WRONLY)) {}
+    ~NullOutput() { ::close(fd_); }
+    int Fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+void BM_CsvFineGrid(benchmark::State& state) {
+    const solver::SolverState& s = FineGrid();
+    NullOutput null;
+    for (auto _ : state) {
+        cli::OutputWriter out(null.Fd());
+        cli::WriteCsv(s, out);
+        out.Flush();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(s.U.Rows() * s.U.Cols()));
+}
+BENCHMARK(BM_CsvFineGrid)->Unit(benchmark::kMillisecond);
+
+void BM_ErrorsFineGrid(benchmark::State& state) {
+    const solver::SolverState& s = FineGrid();
+    NullOutput null;
+    for (auto _ : state) {
+        cli::OutputWriter out(null.Fd());
+        cli::WriteErrors(cli::ComputeLayerErrors(s), out);
+        out.Flush();
+    }
+}
+BENCHMARK(BM_ErrorsFineGrid)->Unit(benchmark::kMillisecond);
+
+// The window's job as the companion runs it, stdout sent to /dev/null for the duration.
+void BM_WindowJob(benchmark::State& state) {
+    NullOutput null;
+    const int saved = ::dup(STDOUT_FILENO);
+    ::dup2(null.Fd(), STDOUT_FILENO);
+    const std::vector<std::string_view> args = {"--sigma", "2", "--decimal-separator", "."};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cli::Run(args));
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+}
+BENCHMARK(BM_WindowJob)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

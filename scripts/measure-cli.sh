@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Measures lumbra-cli against its three yardsticks, side by side in one run:
+#   1. the 20000 x 100 grid at sigma 2 (errors and csv output) against the straightforward
+#      implementation (bench/straightforward): goal, at most half its time;
+#   2. the window's job with the chart (--png) against scripts/reference_plot.py, the same scheme,
+#      report and chart in Python with matplotlib: goal, at most a twentieth of its time;
+#   3. the window's job (compute sigma 2, print the report) in instructions beyond
+#      `lumbra-cli --version`, under callgrind: goal, at most 150,000.
+# Builds a Release tree with the benchmarks in build-measure/ (or $LUMBRA_MEASURE_BUILD).
+# Installs what it needs beyond scripts/install-deps.sh: hyperfine and python3-matplotlib.
+# LUMBRA_MEASURE_RUNS sets the number of timed runs of the fine grid (default 5).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+missing=()
+for p in hyperfine python3-matplotlib valgrind; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+root=$(pwd)
+build=${LUMBRA_MEASURE_BUILD:-$root/build-measure}
+runs=${LUMBRA_MEASURE_RUNS:-5}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMBRA_BUILD_BENCH=ON -DLUMBRA_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target lumbra-cli straightforward bench_cli
+cli=$build/cli/lumbra-cli
+plain=$build/bench/straightforward/straightforward
+fine=(--sigma 2 --space-steps 20000 --time-steps 100)
+
+echo "== the fine grid completes, and both programs agree bit for bit"
+"$cli" "${fine[@]}" --format csv | md5sum | tee "$work/ours.md5"
+"$plain" "${fine[@]}" --format csv | md5sum | tee "$work/plain.md5"
+cmp -s "$work/ours.md5" "$work/plain.md5" && echo "same csv" || { echo "THE CSV TEXTS DIFFER"; exit 1; }
+
+echo "== 1. 20000 x 100 grid, sigma 2"
+for format in errors csv; do
+  hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/fine-$format.json" \
+    -n "lumbra-cli $format" "$cli ${fine[*]} --format $format" \
+    -n "straightforward $format" "$plain ${fine[*]} --format $format"
+done
+
+echo "== 2. the window's job with the chart, against Python and matplotlib"
+hyperfine -N --warmup 2 --runs $((runs * 2)) --export-json "$work/png.json" \
+  -n "lumbra-cli --png" "env -u DISPLAY -u WAYLAND_DISPLAY $cli --sigma 2 --png $work/cli.png" \
+  -n "reference_plot.py" "/usr/bin/python3 $root/scripts/reference_plot.py --sigma 2 --png $work/py.png"
+
+echo "== 3. instructions of the window's job beyond --version (callgrind)"
+count() {
+  valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$@" >/dev/null 2>"$work/callgrind.err"
+  sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/callgrind.err"
+}
+version=$(count "$cli" --version)
+job=$(count "$cli" --sigma 2)
+
+/usr/bin/python3 - "$work" "$version" "$job" <<'PY'
+import json, sys
+work, version, job = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+def means(name):
+    results = json.load(open(f"{work}/{name}.json"))["results"]
+    return [r["mean"] for r in results]
+print()
+print("== summary")
+for fmt in ("errors", "csv"):
+    ours, plain = means("fine-" + fmt)
+    print(f"20000x100 {fmt:6}: lumbra-cli {ours:.3f} s, straightforward {plain:.3f} s, "
+          f"ratio {ours / plain:.2f} (goal <= 0.50)")
+png, py = means("png")
+print(f"--png job      : lumbra-cli {png * 1000:.1f} ms, Python {py * 1000:.1f} ms, "
+      f"lumbra-cli is {py / png:.1f}x faster (goal >= 20)")
+print(f"window's job   : {job:,} instructions, --version {version:,}, "
+      f"beyond --version {job - version:,} (goal <= 150,000)")
+PY
