@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "platform/forms/graphics.h"
 #include "platform/rtl/display_message.h"
 
 namespace forms {
@@ -34,6 +35,9 @@ Application::Application(int& argc, char** argv) : qt_(std::make_unique<QApplica
     // The loop ends when the main form closes, not when the last window does: an error box
     // closing while the main form is hidden must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every widget starts from the forms' default font (a form's, until it sets its own), the
+    // error box included: the desktop's own default face is then never loaded at all.
+    QApplication::setFont(ToQFont(TFont{}));
     title_ = ApplicationTitleFromPath(QCoreApplication::applicationFilePath().toStdString());
 }
 

@@ -137,18 +137,6 @@ void TForm::Activated() {
         ApplyClientSize(window->frameMargins());
         widget_->move(left_, top_);
     }
-    if (widget_->focusWidget())
-        return;
-    TControl* first = nullptr;
-    for (const auto& control : controls_) {
-        QWidget* w = control->Widget();
-        if (!control->TabStop() || control->TabOrder() < 0 || !w || !w->isEnabled() || !w->isVisible())
-            continue;
-        if (!first || control->TabOrder() < first->TabOrder())
-            first = control.get();
-    }
-    if (first)
-        first->SetFocus();
 }
 
 void TForm::Closed() {

@@ -6,8 +6,8 @@
 // none, as on the offscreen platform), less the frame the descriptions were drawn for: a 4-pixel
 // border all round and a 19-pixel caption. A 568 x 428 window thus has a 560 x 401 client area.
 //
-// When the window first becomes active and no control has been given the focus, the focus goes to
-// the first tab stop in tab order. A derived form builds its controls in its constructor and then
+// When the window first becomes active and no control has been given the focus, Qt gives it to
+// the first tab stop of the focus chain, which TabOrderChanged keeps in tab order. A derived form builds its controls in its constructor and then
 // calls DoCreate, so that OnCreate fires after every control exists and before the first Show.
 
 #include <QWidget>

@@ -150,6 +150,28 @@ TEST(Keyboard, EnterPressesTheFocusedButtonAndNothingElse) {
     EXPECT_EQ(form.Pressed, (std::vector<std::string>{"First", "Second"}));
 }
 
+// The tab order, not the order of creation, decides the first focus and where Tab goes.
+TEST(Keyboard, TabOrderIsTheControlsTabOrderNotTheirCreationOrder) {
+    forms::TForm form;
+    form.SetBounds(100, 100, 300, 200);
+    const int orders[] = {1, 0, 2};
+    std::vector<forms::TButton*> buttons;
+    for (int i = 0; i < 3; ++i) {
+        buttons.push_back(form.NewControl<forms::TButton>("B" + std::to_string(i)));
+        buttons.back()->SetBounds(10, 10 + 30 * i, 75, 25);
+        buttons.back()->SetTabOrder(orders[i]);
+    }
+    form.Show();
+    form.Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+    std::vector<std::string> names{QApplication::focusWidget()->objectName().toStdString()};
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        names.push_back(QApplication::focusWidget()->objectName().toStdString());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"B1", "B0", "B2", "B1"}));
+}
+
 TEST(KeyPress, SeesTypedCharactersWithTheirCodes) {
     SmallForm form;
     std::vector<int> seen;

@@ -44,6 +44,11 @@ TEST(MessageLoop, EndsWithExitCodeZeroWhenTheMainFormIsClosedAnyWay) {
                 application.Terminate();
             }
         });
+        // A way that fails to close the form must not leave the test waiting for ever.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] { application.Terminate(); });
+        guard.start(5000);
         EXPECT_EQ(application.Run(), 0) << c.way;
         EXPECT_TRUE(closed) << c.way;
         EXPECT_FALSE(form->Visible()) << c.way;

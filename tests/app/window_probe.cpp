@@ -1,10 +1,13 @@
 // Starts a program on the X display in $DISPLAY and waits until it maps its first top-level
-// window. Prints the time from just before the start to the map, in milliseconds, on stdout.
+// window. Prints the time from just before the start to the map, in milliseconds, on stdout;
+// with --painted also the time until the window's corner pixel is no longer black, that is until
+// the program has painted the window (run the server with a black root: Xvfb -br).
 // Then either closes the window as a window manager's close box does (--close: the
 // WM_DELETE_WINDOW message) and returns the program's exit code, or ends it with SIGTERM and
-// returns 0. Returns 3 if no window is mapped within the timeout or the program ends first.
+// returns 0. Returns 3 if no window is mapped (or painted) within the timeout or the program ends
+// first.
 //
-//   window_probe [--close] [--timeout SECONDS] PROGRAM [ARGUMENTS...]
+//   window_probe [--close] [--painted] [--timeout SECONDS] PROGRAM [ARGUMENTS...]
 
 #include <poll.h>
 #include <signal.h>
@@ -23,6 +26,13 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+std::string Milliseconds(Clock::duration d) {
+    char buffer[32];
+    const double ms = std::chrono::duration<double, std::milli>(d).count();
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, ms, std::chars_format::fixed, 2);
+    return std::string(buffer, end);
+}
 
 void Say(std::string_view text) {
     std::string line(text);
@@ -58,12 +68,15 @@ int WaitForExit(pid_t child, std::chrono::milliseconds limit) {
 
 int main(int argc, char** argv) {
     bool close = false;
+    bool painted = false;
     int timeoutSeconds = 20;
     int first = 1;
     for (; first < argc && argv[first][0] == '-'; ++first) {
         const std::string_view arg = argv[first];
         if (arg == "--close") {
             close = true;
+        } else if (arg == "--painted") {
+            painted = true;
         } else if (arg == "--timeout" && first + 1 < argc) {
             const std::string_view value = argv[++first];
             std::from_chars(value.data(), value.data() + value.size(), timeoutSeconds);
@@ -72,13 +85,19 @@ int main(int argc, char** argv) {
         }
     }
     if (first >= argc) {
-        Say("usage: window_probe [--close] [--timeout SECONDS] PROGRAM [ARGUMENTS...]");
+        Say("usage: window_probe [--close] [--painted] [--timeout SECONDS] PROGRAM [ARGUMENTS...]");
         return 2;
     }
 
+    // A server that has just let a client go may refuse the next one for a moment: try again.
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    for (int attempt = 0; xcb_connection_has_error(c) && attempt < 100; ++attempt) {
+        xcb_disconnect(c);
+        usleep(10000);
+        c = xcb_connect(nullptr, nullptr);
+    }
     if (xcb_connection_has_error(c)) {
-        Say("window_probe: cannot open the display");
+        Say("window_probe: cannot open the display (" + std::to_string(xcb_connection_has_error(c)) + ")");
         return 2;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -122,11 +141,33 @@ int main(int argc, char** argv) {
         }
     }
     const auto mapped = Clock::now();
+    std::string times = Milliseconds(mapped - start);
 
-    const double ms = std::chrono::duration<double, std::milli>(mapped - start).count();
-    char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, ms, std::chars_format::fixed, 2);
-    Say(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+    if (painted) {
+        // The corner pixel, read back from the server, until the program's paint has reached it.
+        bool done = false;
+        while (!done) {
+            if (Clock::now() > deadline || waitpid(child, nullptr, WNOHANG) == child) {
+                Say("window_probe: the window was not painted");
+                kill(child, SIGKILL);
+                waitpid(child, nullptr, 0);
+                return 3;
+            }
+            const xcb_get_image_cookie_t cookie =
+                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 1, 1, 1, 1, ~0u);
+            std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(xcb_get_image_reply(c, cookie, nullptr),
+                                                                              &std::free);
+            if (image && xcb_get_image_data_length(image.get()) >= 3) {
+                const uint8_t* p = xcb_get_image_data(image.get());
+                done = (p[0] | p[1] | p[2]) != 0;
+            }
+            if (!done)
+                usleep(250);
+        }
+        times += ' ';
+        times += Milliseconds(Clock::now() - start);
+    }
+    Say(times);
 
     if (!close) {
         kill(child, SIGTERM);
