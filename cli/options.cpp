@@ -32,9 +32,9 @@ constexpr std::string_view Details =
     "                      time (1 + the layer's time); numbers in their shortest exact form, '.'\n"
     "  --format errors     layer,t,max_error,l1_error,l2_error of U against the reference Y over\n"
     "                      nodes 0..N: max |U-Y|, h*sum |U-Y|, sqrt(h*sum (U-Y)^2), h the space step\n"
-    "  --space-steps N     space intervals (default 10), N >= 1\n"
-    "  --time-steps M      time steps (default 10), M >= 1; (N+1)*(M+1) <= 50000000, so that the\n"
-    "                      two tables take at most 800 MB\n"
+    "  --space-steps N     space intervals (default 10), 1 <= N <= 10000000\n"
+    "  --time-steps M      time steps (default 10), 1 <= M <= 10000000; also (N+1)*(M+1) <= 50000000,\n"
+    "                      so that a run takes at most about 1.7 GB\n"
     "  --eps E             tolerance of each layer's iterations (default 0.01), finite and > 0;\n"
     "                      a layer that has not settled after 10000 iterations is a failure\n"
     "  --conductivity sum-power\n"
@@ -71,9 +71,9 @@ std::int64_t ParseInteger(std::string_view option, std::string_view text) {
 
 std::int32_t ParseStepCount(std::string_view option, std::string_view text) {
     const std::int64_t value = ParseInteger(option, text);
-    if (value < 1 || value > MaxTableCells)
-        throw EUsageError(std::string(option) + " must be at least 1 and at most " +
-                          std::to_string(MaxTableCells) + ", not " + Quoted(text));
+    if (value < 1 || value > MaxSteps)
+        throw EUsageError(std::string(option) + " must be at least 1 and at most " + std::to_string(MaxSteps) +
+                          ", not " + Quoted(text));
     return static_cast<std::int32_t>(value);
 }
 

@@ -22,9 +22,11 @@ enum class Action { Run, Help, Version };
 enum class OutputFormat { Report, Csv, Errors };
 enum class ChartVariant { Lumbra, Dotrell };
 
-// The two tables U and Y together must fit comfortably in memory: at most this many cells each
-// ((N + 1) * (M + 1)), 8 bytes a cell, so 800 MB for both at the limit.
+// The grid must fit comfortably in memory: the two tables U and Y at most this many cells each
+// ((N + 1) * (M + 1)), 8 bytes a cell, so 800 MB for both; and N or M at most MaxSteps, so that
+// the solver's eight node arrays take at most 640 MB more.
 inline constexpr long long MaxTableCells = 50'000'000;
+inline constexpr long long MaxSteps = 10'000'000;
 // The largest chart picture, in pixels along either side.
 inline constexpr int MaxChartSide = 8192;
 
