@@ -11,7 +11,7 @@
 
 namespace cli {
 
-void OutputWriter::Append(std::string_view text) {
+void OutputWriter::AppendInPieces(std::string_view text) {
     while (!text.empty()) {
         if (used_ == Capacity)
             Drain();

@@ -4,6 +4,7 @@
 // the companion writes only after the computation has succeeded, so a failed run leaves stdout empty.
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace cli {
@@ -14,7 +15,14 @@ public:
     OutputWriter(const OutputWriter&) = delete;
     OutputWriter& operator=(const OutputWriter&) = delete;
 
-    void Append(std::string_view text);
+    void Append(std::string_view text) {
+        if (text.size() <= Capacity - used_) {
+            std::memcpy(buffer_ + used_, text.data(), text.size());
+            used_ += text.size();
+        } else {
+            AppendInPieces(text);
+        }
+    }
     void Append(char c) {
         if (used_ == Capacity)
             Drain();
@@ -31,6 +39,7 @@ private:
     // Room that any single number needs: 24 characters for the longest double.
     static constexpr std::size_t NumberRoom = 32;
     void Drain();
+    void AppendInPieces(std::string_view text);
 
     int fd_;
     std::size_t used_ = 0;

@@ -60,7 +60,11 @@ int Execute(const Options& options) {
     OutputWriter out(STDOUT_FILENO);
     switch (options.format) {
     case OutputFormat::Report:
-        out.Append(report.Text());
+        // Line by line rather than through one joined copy: a fine grid's report is large.
+        for (int k = 0; k < report.Count(); ++k) {
+            out.Append(report[k]);
+            out.Append('\n');
+        }
         break;
     case OutputFormat::Csv:
         WriteCsv(s, out);
