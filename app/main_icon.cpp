@@ -16,8 +16,6 @@ QIcon MainIcon() {
     p.setPen(QColor(0, 0, 128));
     p.drawRect(0, 0, 31, 31);
     p.setPen(QColor(0, 255, 255));
-    for (int x = 4; x <= 28; x += 6)
-        p.drawPoint(x, 27);
     p.drawLine(3, 27, 28, 27);  // the x axis
     // The profile at two times: narrow and high (yellow), wider and lower (red).
     const QPolygon early{{5, 27}, {9, 26}, {12, 20}, {14, 10}, {16, 6}, {18, 10}, {20, 20}, {23, 26}, {27, 27}};
