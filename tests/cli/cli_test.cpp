@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -23,8 +24,16 @@ namespace {
 using cli_test::ProcessResult;
 using cli_test::RunProcess;
 
-// A plain environment with the C locale, so '.' is the locale's separator, and no display.
-const std::vector<std::string> PlainEnv = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
+// A plain environment with the C locale, so '.' is the locale's separator, and no display; the
+// sanitizers' settings of a sanitizer build pass through to the child.
+std::vector<std::string> MakePlainEnv() {
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* value = std::getenv(name))
+            env.push_back(std::string(name) + "=" + value);
+    return env;
+}
+const std::vector<std::string> PlainEnv = MakePlainEnv();
 
 ProcessResult Cli(const std::vector<std::string>& args, const std::vector<std::string>& env = PlainEnv) {
     return RunProcess(LUMBRA_CLI_PATH, args, env);
@@ -100,7 +109,9 @@ TEST(CliReport, DecimalSeparatorReachesBothFieldsAndTheReport) {
 TEST(CliReport, TheLocalesSeparatorIsTheDefault) {
     if (::access("/usr/lib/locale/locale-archive", R_OK) != 0)
         GTEST_SKIP() << "no compiled locales";
-    const ProcessResult r = Cli({"--sigma", "2,0"}, {"PATH=/usr/bin:/bin", "LC_ALL=de_DE.UTF-8"});
+    std::vector<std::string> env = PlainEnv;
+    env[1] = "LC_ALL=de_DE.UTF-8";
+    const ProcessResult r = Cli({"--sigma", "2,0"}, env);
     if (r.Status != 0 && r.Err.find("'2,0'") != std::string::npos)
         GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     EXPECT_EQ(r.Status, 0) << r.Err;
