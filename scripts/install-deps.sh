@@ -8,7 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev       # the programs and their views
   libgtest-dev libgmock-dev libbenchmark-dev      # tests and benchmarks
   clang-14 libclang-rt-14-dev                     # fuzzing (libFuzzer) and sanitizer runtimes
-  xvfb xauth                                      # running the programs without a screen
+  xvfb xauth xdotool                              # running and driving the programs without a screen
+  libxcb1-dev libfontconfig-dev                   # the window probe; warming the font configuration
   fonts-urw-base35 fonts-dejavu-core fonts-liberation  # substitutes for the window's two fonts
   locales                                          # a comma-separator locale for the conversion tests
   valgrind
