@@ -48,7 +48,8 @@ void WriteCsv(const solver::SolverState& s, OutputWriter& out) {
         const std::string_view layerText(layer, std::to_chars(layer, layer + sizeof layer, n).ptr);
         char time[40];
         time[0] = ',';
-        char* const timeEnd = std::to_chars(time + 1, time + sizeof time - 1, solver::StartTime + s.TLayers[n]).ptr;
+        char* const timeEnd =
+            std::to_chars(time + 1, time + sizeof time - 1, rtl::CheckedAdd(solver::StartTime, s.TLayers[n])).ptr;
         *timeEnd = ',';
         const std::string_view timeText(time, static_cast<std::size_t>(timeEnd + 1 - time));
         for (std::size_t j = 0; j < nodes; ++j) {

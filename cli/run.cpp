@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <exception>
 #include <new>
 #include <string>
 
@@ -104,6 +105,9 @@ int Run(std::span<const std::string_view> args) {
         ReportFailure(e.Message());
     } catch (const std::bad_alloc&) {
         ReportFailure("Out of memory");
+    } catch (const std::exception& e) {
+        // Not one of ours, but still one line and status 1 rather than an abort.
+        ReportFailure(e.what());
     }
     return ExitFailure;
 }
