@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -201,10 +202,19 @@ TEST(CliErrors, MeanPowerConvergesWhereSumPowerDoesNot) {
 
 // --- failures ---------------------------------------------------------------------------------
 
+// The arguments as a shell would show them, so that each case reads by its command line.
+std::string Joined(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& a : args)
+        text += (text.empty() ? "" : " ") + (a.empty() || a.find(' ') != std::string::npos ? "'" + a + "'" : a);
+    return text;
+}
+
 struct FailureCase {
     std::vector<std::string> Args;
     std::string Line;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << Joined(c.Args); }
 
 class CliFailure : public testing::TestWithParam<FailureCase> {};
 
@@ -236,6 +246,7 @@ struct UsageCase {
     std::vector<std::string> Args;
     std::string Reason;
 };
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << Joined(c.Args); }
 
 class CliUsage : public testing::TestWithParam<UsageCase> {};
 
@@ -391,6 +402,7 @@ struct SameCase {
     std::string SpaceSteps;
     std::string TimeSteps;
 };
+void PrintTo(const SameCase& c, std::ostream* os) { *os << "sigma " << c.Sigma << ", " << c.SpaceSteps << "x" << c.TimeSteps; }
 
 class CliMatchesStraightforward : public testing::TestWithParam<SameCase> {};
 
