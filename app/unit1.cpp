@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/chart_setup.h"
 #include "output/layer_report.h"
 #include "output/plot_layers.h"
 #include "platform/rtl/decimal_separator.h"
@@ -11,36 +12,6 @@
 namespace app {
 
 namespace {
-
-std::unique_ptr<chart::TChartSeries> MakeSeries(const SeriesSettings& every, const SeriesDescription& d) {
-    std::unique_ptr<chart::TChartSeries> series;
-    if (every.Class == SeriesClass::TLineSeries)
-        series = std::make_unique<chart::TLineSeries>();
-    else
-        series = std::make_unique<chart::TPointSeries>();
-    series->Name = d.Name;
-    series->SeriesColor = d.SeriesColor;
-    series->Pointer = every.Pointer;
-    series->Marks = every.Marks;
-    series->XValues = every.XValues;
-    series->YValues = every.YValues;
-    return series;
-}
-
-void ApplyChartSettings(const ChartDescription& d, chart::TChart& c) {
-    c.Gradient = d.Gradient;
-    c.Title.Text.Clear();
-    for (const std::string& line : d.TitleText)
-        c.Title.Text.Add(line);
-    c.Chart3DPercent = d.Chart3DPercent;
-    c.View3DOptions = d.View3DOptions;
-    c.View3DWalls = d.View3DWalls;
-    c.BackWall = d.BackWall;
-    c.LeftWall = d.LeftWall;
-    c.BottomWall = d.BottomWall;
-    c.BevelWidth = d.BevelWidth;
-    c.BorderWidth = d.BorderWidth;
-}
 
 // Places a control as its description says and sets what every class shares.
 void Place(forms::TControl& control, const ComponentDescription& d) {
@@ -120,9 +91,7 @@ void TForm1::Build(const WindowDescription& description) {
         }
         case ComponentClass::TChart: {
             chart_ = std::make_unique<chart::TChart>();
-            ApplyChartSettings(description.Chart, *chart_);
-            for (const SeriesDescription& s : description.Series)
-                chart_->AddSeries(MakeSeries(description.EverySeries, s));
+            SetUpChart(*chart_, description);
             Chart1 = chart_.get();
             chartView_ = new chart::ChartView(Widget());
             chartView_->setFocusPolicy(Qt::NoFocus);  // the chart is never a tab stop

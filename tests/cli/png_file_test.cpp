@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -16,7 +18,10 @@ namespace {
 class PngFile : public testing::Test {
 protected:
     void TearDown() override { std::remove(path_.c_str()); }
-    std::string path_ = testing::TempDir() + "png_file_test.png";
+    // Each test runs in a process of its own, possibly beside another build's: a name of its own.
+    std::string path_ = testing::TempDir() + "png_file_test_" +
+                        testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                        std::to_string(getpid()) + ".png";
 };
 
 // Every pixel differs from its neighbours above and to the left, so a wrong filter or a row
