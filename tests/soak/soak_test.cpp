@@ -134,8 +134,9 @@ Key Edit1Key(Random& r) {
     switch (r.Below(10)) {
     case 0:
     case 1:
-    case 2:
         return PrintableKey(static_cast<char>(32 + r.Below(95)));
+    case 2:  // what a number would need but the field refuses
+        return PrintableKey("-+eE x"[r.Below(6)]);
     case 3:
     case 4:
         return PrintableKey("0123456789,."[r.Below(12)]);
@@ -204,8 +205,8 @@ QAction* ContextAction(QMenu& menu, const char* objectName, const char* text) {
 // Anything a clipboard can hold, leaning towards texts near the number grammar so that computes
 // succeed often enough to reach the grid: numbers with blanks, signs, both separators, exponents
 // (huge ones too), letters, the empty text, and random bytes made into valid UTF-8.
-// No NUL: a field's text is what its control holds up to the first NUL on the platform the window
-// imitates, which ours does not mimic (see the report's note); a NUL would cut the message short.
+// No NUL: a failure's message travels as a C string (what()), so a field holding a NUL would show
+// its message cut short there; that case is left to the forms' own tests.
 std::string PastedText(Random& r, char separator) {
     const std::string sep(1, separator);
     switch (r.Below(10)) {
@@ -403,28 +404,58 @@ TEST_P(Soak, ThousandRandomStepsLeaveTheWindowAsTheRulesSay) {
                                              << Show(expected);
     };
 
+    // One key into Edit1: a character the filter refuses leaves the field exactly as it was; any
+    // other key acts as on a plain line edit.
+    const auto typeIntoEdit1 = [&](const Key& key, std::string& action) {
+        action += " " + key.name;
+        const FieldState before = StateOf(*edit1);
+        Mirror(before, reference);
+        Press(edit1, key);
+        if (key.typed && !Edit1Accepts(*key.typed, separator)) {
+            ++tally.filteredOut;
+            expectField(edit1, before, action);
+        } else {
+            ++tally.letThrough;
+            Press(&reference, key);
+            expectField(edit1, StateOf(reference), action);
+        }
+    };
+
     for (int step = 1; step <= kSteps && !HasFailure(); ++step) {
         std::string action;
         SCOPED_TRACE(::testing::Message() << variant.name << " seed " << seed << " (LUMBRA_SOAK_SEED), step " << step);
         switch (r.Below(20)) {
-        case 0: case 1: case 2: case 3: case 4: {  // one key into Edit1
-            const Key key = Edit1Key(r);
-            action = "Edit1 key " + key.name;
+        case 0: case 1: case 2: case 3: {  // a few keys into Edit1, each checked
             f.Edit1->SetFocus();
-            const FieldState before = StateOf(*edit1);
-            Mirror(before, reference);
-            Press(edit1, key);
-            if (key.typed && !Edit1Accepts(*key.typed, separator)) {
-                ++tally.filteredOut;
-                expectField(edit1, before, action);
+            action = "Edit1 keys";
+            for (int i = 1 + r.Below(4); i > 0; --i)
+                typeIntoEdit1(Edit1Key(r), action);
+            break;
+        }
+        case 4: case 5: case 6: {  // a field retyped from scratch with a number, as a user corrects it
+            const bool sigma = r.OneIn(2);
+            const std::string sep(1, separator);
+            const std::array<std::string, 8> sigmas = {"2", "1", "3", "0" + sep + "5", "10", "1" + sep + "5", "0", "7"};
+            const std::array<std::string, 8> auxes = {"1", "0", "-3", "2" + sep + "5", "1e400", "7", " 4", "1e-400"};
+            const std::string text = sigma ? r.Pick(sigmas) : r.Pick(auxes);
+            action = std::string("retype ") + (sigma ? "Edit1" : "Edit2") + " with '" + text + "':";
+            if (sigma) {
+                // Ctrl+A would be swallowed: Home, then Shift+End, selects the text.
+                f.Edit1->SetFocus();
+                typeIntoEdit1({Qt::Key_Home, {}, Qt::NoModifier, std::nullopt, "Home"}, action);
+                typeIntoEdit1({Qt::Key_End, {}, Qt::ShiftModifier, std::nullopt, "Shift+End"}, action);
+                for (char c : text)
+                    typeIntoEdit1(PrintableKey(c), action);
+                EXPECT_EQ(f.Edit1->Text(), text) << action;
             } else {
-                ++tally.letThrough;
-                Press(&reference, key);
-                expectField(edit1, StateOf(reference), action);
+                f.Edit2->SetFocus();
+                QTest::keyClick(edit2, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(edit2, QString::fromStdString(text));
+                EXPECT_EQ(f.Edit2->Text(), text) << action;
             }
             break;
         }
-        case 5: case 6: {  // a few characters typed into Edit2, which has no filter
+        case 7: {  // a few characters typed into Edit2, which has no filter
             f.Edit2->SetFocus();
             Mirror(StateOf(*edit2), reference);
             if (edit2->text().size() > 24) {  // start afresh now and then, as a user would
@@ -444,7 +475,7 @@ TEST_P(Soak, ThousandRandomStepsLeaveTheWindowAsTheRulesSay) {
             expectField(edit2, StateOf(reference), action);
             break;
         }
-        case 7: case 8: case 9: case 10: case 11: {  // paste through the clipboard
+        case 8: case 9: case 10: case 11: {  // paste through the clipboard
             ++tally.pastes;
             const std::string text = PastedText(r, separator);
             QApplication::clipboard()->setText(QString::fromStdString(text));
@@ -588,6 +619,8 @@ TEST_P(Soak, ThousandRandomStepsLeaveTheWindowAsTheRulesSay) {
                 }(),
                 m.Lines);
     // The walk has to reach what it is for: complete computes and graph commands on a grid.
+    if (HasFailure())
+        return;
     EXPECT_GE(tally.computesDone, 10);
     EXPECT_GE(tally.graphsOnGrid, 10);
     EXPECT_GE(tally.conversionFailures + tally.mathFailures, 10);
