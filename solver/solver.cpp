@@ -179,47 +179,70 @@ void SolveLayersWith(SolverState& s, Conductivity conductivity, IterationTrace* 
     double* const beta = s.Beta.data();
     Table& u = s.U;
 
+    // The layer being solved is kept contiguous (the table holds a node's layers side by side, so
+    // walking the nodes of one layer would jump a whole row at every step) and stored at the end.
+    std::vector<double> cur(static_cast<std::size_t>(n) + 1, 0.0);
     for (std::int32_t i = 1; i <= s.TimeSteps; ++i) {
         u[0][i] = 0.0;
         u[n][i] = 0.0;
         for (std::int32_t j = 0; j <= n; ++j)
             iterate[j] = u[j][i - 1];
+        for (std::int32_t j = 1; j < n; ++j)
+            rhsF[j] = iterate[j];
+        for (std::int32_t j = 0; j <= n; ++j)
+            cur[j] = u[j][i];
         double maxChange = 1.0;
         int iterations = 0;
-        while (maxChange > s.Eps) {
-            if (++iterations > MaxIterationsPerLayer)
-                throw rtl::Exception("Layer " + std::to_string(i) + " did not settle within " +
-                                     std::to_string(MaxIterationsPerLayer) + " iterations");
-            double left = n > 1 ? conductivity(iterate[1], iterate[0]) : 0.0;
-            for (std::int32_t j = 1; j < n; ++j) {
-                coefA[j] = CheckedMul(factor, left);
-                const double right = conductivity(iterate[j], iterate[j + 1]);
-                coefB[j] = CheckedMul(factor, right);
-                coefC[j] = CheckedAdd(CheckedAdd(coefA[j], coefB[j]), 1.0);
-                rhsF[j] = u[j][i - 1];
-                left = right;
+        try {
+            while (maxChange > s.Eps) {
+                if (++iterations > MaxIterationsPerLayer)
+                    throw rtl::Exception("Layer " + std::to_string(i) + " did not settle within " +
+                                         std::to_string(MaxIterationsPerLayer) + " iterations");
+                // Coefficients and forward elimination in one pass: the elimination's chain of
+                // divisions overlaps the next interfaces' logarithms and exponentials.
+                alpha[1] = 0.0;
+                beta[1] = 0.0;
+                double left = n > 1 ? conductivity(iterate[1], iterate[0]) : 0.0;
+                for (std::int32_t j = 1; j < n; ++j) {
+                    const double a = CheckedMul(factor, left);
+                    const double right = conductivity(iterate[j], iterate[j + 1]);
+                    const double b = CheckedMul(factor, right);
+                    const double c = CheckedAdd(CheckedAdd(a, b), 1.0);
+                    coefA[j] = a;
+                    coefB[j] = b;
+                    coefC[j] = c;
+                    left = right;
+                    const double d = CheckedSub(c, CheckedMul(a, alpha[j]));
+                    alpha[j + 1] = CheckedDivide(b, d);
+                    beta[j + 1] = CheckedDivide(CheckedAdd(CheckedMul(beta[j], a), rhsF[j]), d);
+                }
+                // Back substitution with the largest change taken on the way (the maximum of the
+                // same set of changes, whatever the order).
+                maxChange = std::fabs(CheckedSub(cur[0], iterate[0]));
+                {
+                    const double change = std::fabs(CheckedSub(cur[n], iterate[n]));
+                    if (change > maxChange)
+                        maxChange = change;
+                }
+                for (std::int32_t l = n - 1; l >= 1; --l) {
+                    cur[l] = CheckedAdd(CheckedMul(alpha[l + 1], cur[l + 1]), beta[l + 1]);
+                    const double change = std::fabs(CheckedSub(cur[l], iterate[l]));
+                    if (change > maxChange)
+                        maxChange = change;
+                }
+                if (trace)
+                    (*trace)[i].push_back(maxChange);
+                if (maxChange > s.Eps)
+                    for (std::int32_t j = 0; j <= n; ++j)
+                        iterate[j] = cur[j];
             }
-            alpha[1] = 0.0;
-            beta[1] = 0.0;
-            for (std::int32_t k = 1; k < n; ++k) {
-                const double d = CheckedSub(coefC[k], CheckedMul(coefA[k], alpha[k]));
-                alpha[k + 1] = CheckedDivide(coefB[k], d);
-                beta[k + 1] = CheckedDivide(CheckedAdd(CheckedMul(beta[k], coefA[k]), rhsF[k]), d);
-            }
-            for (std::int32_t l = n - 1; l >= 1; --l)
-                u[l][i] = CheckedAdd(CheckedMul(alpha[l + 1], u[l + 1][i]), beta[l + 1]);
-            maxChange = std::fabs(CheckedSub(u[0][i], iterate[0]));
-            for (std::int32_t l = 1; l <= n; ++l) {
-                const double change = std::fabs(CheckedSub(u[l][i], iterate[l]));
-                if (change > maxChange)
-                    maxChange = change;
-            }
-            if (trace)
-                (*trace)[i].push_back(maxChange);
-            if (maxChange > s.Eps)
-                for (std::int32_t j = 0; j <= n; ++j)
-                    iterate[j] = u[j][i];
+        } catch (...) {
+            for (std::int32_t j = 0; j <= n; ++j)
+                u[j][i] = cur[j];
+            throw;
         }
+        for (std::int32_t j = 0; j <= n; ++j)
+            u[j][i] = cur[j];
     }
 }
 
