@@ -62,10 +62,10 @@ int Execute(const Options& options) {
     switch (options.format) {
     case OutputFormat::Report:
         // Line by line rather than through one joined copy: a fine grid's report is large.
-        for (int k = 0; k < report.Count(); ++k) {
-            out.Append(report[k]);
+        report.ForEachLine([&out](std::string_view line) {
+            out.Append(line);
             out.Append('\n');
-        }
+        });
         break;
     case OutputFormat::Csv:
         WriteCsv(s, out);

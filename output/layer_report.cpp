@@ -1,5 +1,6 @@
 #include "layer_report.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cstddef>
@@ -32,6 +33,12 @@ void WriteLayerReport(const solver::SolverState& s, rtl::TStrings& lines, char d
 
     // The longest node line: two indices of up to 11 characters each, twice, and two values.
     char line[2 * (3 + 11 + 1 + 11 + 3 + ReportValueMaxLength) + 3];
+    if (layers >= 0) {
+        // A node line of the window's grid is about 40 characters.
+        const auto perLayer = static_cast<std::size_t>(std::max(nodes, 0)) + 2;
+        lines.ReserveMore(perLayer * (static_cast<std::size_t>(layers) + 1),
+                          40 * perLayer * (static_cast<std::size_t>(layers) + 1));
+    }
     for (std::int32_t n = 0; n <= layers; ++n) {
         char* end = PutInt(Put(line, "layer  "), n);
         lines.Add(std::string_view(line, static_cast<std::size_t>(end - line)));

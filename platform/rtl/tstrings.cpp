@@ -1,5 +1,6 @@
 #include "tstrings.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "exception.h"
@@ -9,6 +10,21 @@ namespace rtl {
 void TStrings::Add(std::string_view line) {
     chars_.append(line);
     ends_.push_back(chars_.size());
+}
+
+namespace {
+
+template <class Container>
+void ReserveMoreIn(Container& c, std::size_t more) {
+    if (c.capacity() - c.size() < more)
+        c.reserve(std::max(c.size() + more, 2 * c.capacity()));
+}
+
+}  // namespace
+
+void TStrings::ReserveMore(std::size_t lines, std::size_t chars) {
+    ReserveMoreIn(ends_, lines);
+    ReserveMoreIn(chars_, chars);
 }
 
 void TStrings::Clear() {
@@ -33,12 +49,10 @@ std::string_view TStrings::operator[](int index) const {
 std::string TStrings::Text() const {
     std::string text;
     text.reserve(chars_.size() + ends_.size());
-    std::size_t begin = 0;
-    for (const std::size_t end : ends_) {
-        text.append(chars_, begin, end - begin);
+    ForEachLine([&text](std::string_view line) {
+        text.append(line);
         text += '\n';
-        begin = end;
-    }
+    });
     return text;
 }
 

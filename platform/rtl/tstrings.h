@@ -12,10 +12,23 @@ namespace rtl {
 class TStrings {
 public:
     void Add(std::string_view line);
+    // Room for this many more lines and characters, so that a batch of Adds does not grow the
+    // storage step by step; the storage still grows geometrically across batches.
+    void ReserveMore(std::size_t lines, std::size_t chars);
     void Clear();
     int Count() const { return static_cast<int>(ends_.size()); }
     std::string_view operator[](int index) const;  // raises EListError for an index outside 0..Count()-1
     std::string Text() const;                      // every line followed by "\n"
+
+    // Calls f(std::string_view) for every line in order.
+    template <class F>
+    void ForEachLine(F&& f) const {
+        std::size_t begin = 0;
+        for (const std::size_t end : ends_) {
+            f(std::string_view(chars_.data() + begin, end - begin));
+            begin = end;
+        }
+    }
 
 private:
     std::string chars_;              // the lines' characters, one after the other
