@@ -3,7 +3,8 @@
 #   1. the Debian packages the project needs (scripts/install-deps.sh),
 #   2. the normal build and every test,
 #   3. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
-#   4. a short, bounded run of each fuzz target.
+#   4. the programs and some window tests under Valgrind's memcheck (scripts/memcheck.sh),
+#   5. a short, bounded run of each fuzz target.
 # Set LUMBRA_QUICK=1 to stop after step 2.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +30,8 @@ ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1" \
 LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+echo "== memcheck"; scripts/memcheck.sh
 
 if [ -x scripts/run-fuzz.sh ]; then
   echo "== fuzz"
