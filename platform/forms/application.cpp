@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "platform/forms/font_config_preload.h"
 #include "platform/forms/graphics.h"
 #include "platform/rtl/display_message.h"
 
@@ -30,7 +31,11 @@ std::string ApplicationTitleFromPath(std::string_view path) {
     return (name.left(first) + name.mid(first).toLower()).toStdString();
 }
 
-Application::Application(int& argc, char** argv) : qt_(std::make_unique<QApplication>(argc, argv)) {
+Application::Application(int& argc, char** argv) {
+    // The font configuration is read beside Qt's start, and ready before the first widget needs it.
+    FontConfigPreload fontConfig;
+    qt_ = std::make_unique<QApplication>(argc, argv);
+    fontConfig.Wait();
     instance = this;
     // The loop ends when the main form closes, not when the last window does: an error box
     // closing while the main form is hidden must not end the program.
