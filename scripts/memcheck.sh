@@ -129,12 +129,18 @@ summary() {
 }
 
 # 1. The programs on X, driven by the keyboard.
+driven=0
 while IFS='|' read -r program result seconds; do
+  driven=$((driven + 1))
   case "$result" in
     "exit "*) summary "$program (xcb, keyboard)" "$logs/$program.log" "${result#exit }" "$seconds" ;;
     *) summary "$program (xcb, keyboard)" "$logs/$program.log" 1 "$seconds" "$result" ;;
   esac
 done < <(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" "$0" --drive "$build" "$logs" Lumbra Dotrell)
+if [ "$driven" != 2 ]; then
+  echo "memcheck: the X session did not run both programs (xvfb-run failed?)"
+  failed=1
+fi
 
 # 2. In-process tests on the offscreen platform.
 # inprocess NAME BINARY FILTER
