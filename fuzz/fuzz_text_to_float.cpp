@@ -93,9 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         value = rtl::TextToFloat(text, separator);
     } catch (const rtl::EConvertError& e) {
         outcome = NotANumber;
-        // what() ends at the first NUL of the text.
-        const std::string expected = "'" + text + "' is not a valid floating point value";
-        if (e.Message() != std::string(expected.c_str()))
+        // The message holds the whole text, NULs included.
+        if (e.Message() != "'" + text + "' is not a valid floating point value")
             Fail(text, separator, "wrong conversion message");
     } catch (const rtl::EOverflow& e) {
         outcome = Overflow;

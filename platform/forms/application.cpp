@@ -9,6 +9,7 @@
 #include "platform/forms/font_config_preload.h"
 #include "platform/forms/graphics.h"
 #include "platform/rtl/display_message.h"
+#include "platform/rtl/exception.h"
 
 namespace forms {
 
@@ -57,7 +58,8 @@ Application::~Application() {
 Application* Application::Instance() { return instance; }
 
 void Application::ShowException(const std::exception& e) {
-    const std::string text = rtl::MessageForDisplay(e.what());
+    const auto* ours = dynamic_cast<const rtl::Exception*>(&e);
+    const std::string text = rtl::MessageForDisplay(ours ? std::string_view(ours->Message()) : e.what());
     if (display_)
         display_(text, title_);
     else

@@ -2,15 +2,22 @@
 // Every failure the user can see is one of these: an exception that carries the exact message the
 // error display shows. Only the application's dispatch and the command-line companion's main catch.
 
-#include <stdexcept>
+#include <exception>
 #include <string>
+#include <utility>
 
 namespace rtl {
 
-class Exception : public std::runtime_error {
+class Exception : public std::exception {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
-    std::string Message() const { return what(); }
+    explicit Exception(std::string message) : message_(std::move(message)) {}
+    // The whole message: a field's text in it may hold any character, a NUL included, which
+    // what() as a C string would cut short.
+    const std::string& Message() const { return message_; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
 };
 
 // Floating-point faults, raised by the checked operations before a bad value can be stored.

@@ -142,6 +142,16 @@ TEST(TextToFloat, MessageKeepsTheBlanks) {
                      "'  1 2  ' is not a valid floating point value");
 }
 
+TEST(TextToFloat, MessageKeepsATextWithANulWhole) {
+    const std::string text("1\0 2", 4);  // a field can hold a NUL when one is pasted in
+    try {
+        rtl::TextToFloat(text, '.');
+        ADD_FAILURE() << "no exception";
+    } catch (const rtl::EConvertError& e) {
+        EXPECT_EQ(e.Message(), "'" + text + "' is not a valid floating point value");
+    }
+}
+
 TEST_P(TextToFloatTest, RaisesOverflowAboveTheLargestDouble) {
     const char separator = GetParam();
     for (const char* raw : {"1e400", "-1e400", "1e499", "1e500", "1e0500", "1e999", "1e4999", "  1.e4999  ",

@@ -205,8 +205,6 @@ QAction* ContextAction(QMenu& menu, const char* objectName, const char* text) {
 // Anything a clipboard can hold, leaning towards texts near the number grammar so that computes
 // succeed often enough to reach the grid: numbers with blanks, signs, both separators, exponents
 // (huge ones too), letters, the empty text, and random bytes made into valid UTF-8.
-// No NUL: a failure's message travels as a C string (what()), so a field holding a NUL would show
-// its message cut short there; that case is left to the forms' own tests.
 std::string PastedText(Random& r, char separator) {
     const std::string sep(1, separator);
     switch (r.Below(10)) {
@@ -258,10 +256,10 @@ std::string PastedText(Random& r, char separator) {
             t += pool[r.Below(static_cast<int>(sizeof pool) - 1)];
         return t;
     }
-    default: {  // random bytes, read as UTF-8 (ill-formed sequences become U+FFFD), NUL dropped
+    default: {  // random bytes, read as UTF-8 (ill-formed sequences become U+FFFD), NUL included
         QByteArray bytes;
         for (int i = r.Below(12); i > 0; --i) {
-            const char c = static_cast<char>(1 + r.Below(255));
+            const char c = static_cast<char>(r.Below(256));
             bytes.append(c);
         }
         return QString::fromUtf8(bytes).toStdString();
@@ -535,16 +533,16 @@ TEST_P(Soak, ThousandRandomStepsLeaveTheWindowAsTheRulesSay) {
                 ++tally.computesDone;
             } catch (const rtl::EConvertError& e) {
                 ++tally.conversionFailures;
-                m.Errors.push_back(rtl::MessageForDisplay(e.what()));
+                m.Errors.push_back(rtl::MessageForDisplay(e.Message()));
                 // The message names the whole text of the field that failed, blanks and all.
-                EXPECT_TRUE(e.what() == ConversionMessage(sigmaText) || e.what() == ConversionMessage(auxText))
-                    << e.what();
+                EXPECT_TRUE(e.Message() == ConversionMessage(sigmaText) || e.Message() == ConversionMessage(auxText))
+                    << e.Message();
             } catch (const rtl::EMathError& e) {
                 ++tally.mathFailures;
-                m.Errors.push_back(rtl::MessageForDisplay(e.what()));
+                m.Errors.push_back(rtl::MessageForDisplay(e.Message()));
             } catch (const rtl::Exception& e) {  // the solver's own limit on iterations
                 ++tally.otherFailures;
-                m.Errors.push_back(rtl::MessageForDisplay(e.what()));
+                m.Errors.push_back(rtl::MessageForDisplay(e.Message()));
             }
             break;
         }
