@@ -28,6 +28,7 @@ struct Variant {
     const app::WindowDescription& (*description)();
     int seriesCount;
 };
+void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
 const Variant kLumbra{"Lumbra", &app::LumbraWindow, 22};
 const Variant kDotrell{"Dotrell", &app::DotrellWindow, 6};
 
