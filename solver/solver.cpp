@@ -177,72 +177,56 @@ void SolveLayersWith(SolverState& s, Conductivity conductivity, IterationTrace* 
     double* const rhsF = s.RhsF.data();
     double* const alpha = s.Alpha.data();
     double* const beta = s.Beta.data();
-    Table& u = s.U;
 
-    // The layer being solved is kept contiguous (the table holds a node's layers side by side, so
-    // walking the nodes of one layer would jump a whole row at every step) and stored at the end.
-    std::vector<double> cur(static_cast<std::size_t>(n) + 1, 0.0);
     for (std::int32_t i = 1; i <= s.TimeSteps; ++i) {
-        u[0][i] = 0.0;
-        u[n][i] = 0.0;
+        double* const cur = s.U.Column(static_cast<std::size_t>(i));  // layer i, node by node
+        const double* const previous = s.U.Column(static_cast<std::size_t>(i) - 1);
+        cur[0] = 0.0;
+        cur[n] = 0.0;
         for (std::int32_t j = 0; j <= n; ++j)
-            iterate[j] = u[j][i - 1];
+            iterate[j] = previous[j];
         for (std::int32_t j = 1; j < n; ++j)
-            rhsF[j] = iterate[j];
-        for (std::int32_t j = 0; j <= n; ++j)
-            cur[j] = u[j][i];
+            rhsF[j] = previous[j];
         double maxChange = 1.0;
         int iterations = 0;
-        try {
-            while (maxChange > s.Eps) {
-                if (++iterations > MaxIterationsPerLayer)
-                    throw rtl::Exception("Layer " + std::to_string(i) + " did not settle within " +
-                                         std::to_string(MaxIterationsPerLayer) + " iterations");
-                // Coefficients and forward elimination in one pass: the elimination's chain of
-                // divisions overlaps the next interfaces' logarithms and exponentials.
-                alpha[1] = 0.0;
-                beta[1] = 0.0;
-                double left = n > 1 ? conductivity(iterate[1], iterate[0]) : 0.0;
-                for (std::int32_t j = 1; j < n; ++j) {
-                    const double a = CheckedMul(factor, left);
-                    const double right = conductivity(iterate[j], iterate[j + 1]);
-                    const double b = CheckedMul(factor, right);
-                    const double c = CheckedAdd(CheckedAdd(a, b), 1.0);
-                    coefA[j] = a;
-                    coefB[j] = b;
-                    coefC[j] = c;
-                    left = right;
-                    const double d = CheckedSub(c, CheckedMul(a, alpha[j]));
-                    alpha[j + 1] = CheckedDivide(b, d);
-                    beta[j + 1] = CheckedDivide(CheckedAdd(CheckedMul(beta[j], a), rhsF[j]), d);
-                }
-                // Back substitution with the largest change taken on the way (the maximum of the
-                // same set of changes, whatever the order).
-                maxChange = std::fabs(CheckedSub(cur[0], iterate[0]));
-                {
-                    const double change = std::fabs(CheckedSub(cur[n], iterate[n]));
-                    if (change > maxChange)
-                        maxChange = change;
-                }
-                for (std::int32_t l = n - 1; l >= 1; --l) {
-                    cur[l] = CheckedAdd(CheckedMul(alpha[l + 1], cur[l + 1]), beta[l + 1]);
-                    const double change = std::fabs(CheckedSub(cur[l], iterate[l]));
-                    if (change > maxChange)
-                        maxChange = change;
-                }
-                if (trace)
-                    (*trace)[i].push_back(maxChange);
-                if (maxChange > s.Eps)
-                    for (std::int32_t j = 0; j <= n; ++j)
-                        iterate[j] = cur[j];
+        while (maxChange > s.Eps) {
+            if (++iterations > MaxIterationsPerLayer)
+                throw rtl::Exception("Layer " + std::to_string(i) + " did not settle within " +
+                                     std::to_string(MaxIterationsPerLayer) + " iterations");
+            // Coefficients and forward elimination in one pass: the elimination's chain of
+            // divisions overlaps the next interfaces' logarithms and exponentials.
+            alpha[1] = 0.0;
+            beta[1] = 0.0;
+            double left = n > 1 ? conductivity(iterate[1], iterate[0]) : 0.0;
+            for (std::int32_t j = 1; j < n; ++j) {
+                const double a = CheckedMul(factor, left);
+                const double right = conductivity(iterate[j], iterate[j + 1]);
+                const double b = CheckedMul(factor, right);
+                const double c = CheckedAdd(CheckedAdd(a, b), 1.0);
+                coefA[j] = a;
+                coefB[j] = b;
+                coefC[j] = c;
+                left = right;
+                const double d = CheckedSub(c, CheckedMul(a, alpha[j]));
+                alpha[j + 1] = CheckedDivide(b, d);
+                beta[j + 1] = CheckedDivide(CheckedAdd(CheckedMul(beta[j], a), rhsF[j]), d);
             }
-        } catch (...) {
-            for (std::int32_t j = 0; j <= n; ++j)
-                u[j][i] = cur[j];
-            throw;
+            // Back substitution with the largest change taken on the way (the maximum of the
+            // same set of changes, whatever the order).
+            maxChange = std::fabs(CheckedSub(cur[0], iterate[0]));
+            maxChange = std::max(maxChange, std::fabs(CheckedSub(cur[n], iterate[n])));
+            for (std::int32_t l = n - 1; l >= 1; --l) {
+                cur[l] = CheckedAdd(CheckedMul(alpha[l + 1], cur[l + 1]), beta[l + 1]);
+                const double change = std::fabs(CheckedSub(cur[l], iterate[l]));
+                if (change > maxChange)
+                    maxChange = change;
+            }
+            if (trace)
+                (*trace)[i].push_back(maxChange);
+            if (maxChange > s.Eps)
+                for (std::int32_t j = 0; j <= n; ++j)
+                    iterate[j] = cur[j];
         }
-        for (std::int32_t j = 0; j <= n; ++j)
-            u[j][i] = cur[j];
     }
 }
 

@@ -7,16 +7,16 @@ namespace solver {
 void Table::Resize(std::size_t rows, std::size_t cols) {
     if (rows == rows_ && cols == cols_)
         return;
-    if (cols == cols_) {  // rows added or dropped at the end: the block keeps its layout
+    if (rows == rows_) {  // columns added or dropped at the end: the block keeps its layout
         cells_.resize(rows * cols);
-        rows_ = rows;
+        cols_ = cols;
         return;
     }
     std::vector<double> cells(rows * cols, 0.0);
     const std::size_t keepRows = std::min(rows, rows_);
     const std::size_t keepCols = std::min(cols, cols_);
-    for (std::size_t j = 0; j < keepRows; ++j)
-        std::copy_n(cells_.begin() + j * cols_, keepCols, cells.begin() + j * cols);
+    for (std::size_t n = 0; n < keepCols; ++n)
+        std::copy_n(cells_.begin() + n * rows_, keepRows, cells.begin() + n * rows);
     cells_.swap(cells);
     rows_ = rows;
     cols_ = cols;
