@@ -3,14 +3,17 @@
 # program to the map of its window and to its first paint, measured N times each, in turn, on one
 # virtual X display (Xvfb, no window manager). Prints each program's medians and the ratios to the
 # bare window. A third yardstick, the bare window with one captioned button, shows what text
-# alone costs (reading the font configuration and loading one face, mostly at the first paint).
+# alone costs: before the map, the accessibility bridge that Qt starts at the first text set on a
+# widget (a connection to the session bus, about 1.5 ms here); at the first paint, the font
+# configuration and one face.
 #
 #   scripts/measure-startup.sh [N]        (default 30; build in build-bench, Release)
 #
 # Two ratios are given: the ratio of the medians, and the median of the ratios taken within each
 # round (bare and Lumbra started one right after the other), which holds better when the machine's
-# load changes during the run. Lumbra reads the font configuration on a second processor while
-# Qt starts, so its figures depend on one being free: the load average is printed with them.
+# load changes during the run. Lumbra does its font work on a second processor while Qt starts
+# and while the window is made, so its figures depend on one being free: the load average is
+# printed with them.
 # LUMBRA_COMPARE_TO=PATH adds another build of the program (an older one, say) to every round.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -25,6 +25,8 @@ namespace forms {
 // character after the first in lower case. "LUMBRA.EXE" -> "Lumbra", "/opt/x/DEMO.TEST.EXE" -> "Demo".
 std::string ApplicationTitleFromPath(std::string_view path);
 
+class FontPreload;
+
 class Application {
 public:
     // Receives the text as shown (full stop added where due) and the box's caption.
@@ -62,6 +64,7 @@ public:
 private:
     static void ShowMessageBox(const std::string& text, const std::string& caption);
 
+    std::unique_ptr<FontPreload> fonts_;  // made before qt_: its thread starts before Qt does
     std::unique_ptr<QApplication> qt_;
     std::string title_;
     ErrorDisplay display_;

@@ -1,4 +1,7 @@
-#include "font_config_preload.h"
+#include "font_preload.h"
+
+#include <QFontDatabase>
+#include <QStringList>
 
 #include <cstdlib>
 #include <system_error>
@@ -29,7 +32,7 @@ bool OneProcessorOnly() {
 
 }  // namespace
 
-FontConfigPreload::FontConfigPreload() {
+FontPreload::FontPreload() {
     if (QtWillChangeTheEnvironment() || OneProcessorOnly())
         return;
     // Made here, before Qt sets the global locale; "C" is a built-in locale, nothing is read.
@@ -37,29 +40,43 @@ FontConfigPreload::FontConfigPreload() {
     if (reading == locale_t{})
         return;
     try {
-        thread_ = std::thread([reading] {
+        thread_ = std::thread([this, reading, goOn = goOn_.get_future()]() mutable {
             uselocale(reading);
             FcInit();
             uselocale(LC_GLOBAL_LOCALE);
             freelocale(reading);
+            configLoaded_.set_value();
+            if (goOn.get())
+                QFontDatabase::families();  // fills the database
         });
     } catch (const std::system_error&) {
-        // No thread to be had: Qt reads the configuration itself, as it would without this.
+        // No thread to be had: Qt does it all itself, as it would without this.
         freelocale(reading);
     }
 }
 
 #else
 
-FontConfigPreload::FontConfigPreload() = default;
+FontPreload::FontPreload() = default;
 
 #endif
 
-FontConfigPreload::~FontConfigPreload() { Wait(); }
+FontPreload::~FontPreload() {
+    if (!thread_.joinable())
+        return;
+    if (!released_)
+        goOn_.set_value(false);
+    thread_.join();
+}
 
-void FontConfigPreload::Wait() {
-    if (thread_.joinable())
-        thread_.join();
+void FontPreload::ApplicationReady() {
+    if (!thread_.joinable() || released_)
+        return;
+    // Step 1 is over before Qt can look for the configuration itself: were it still running, Qt's
+    // FcInit would load a second copy beside it.
+    configLoaded_.get_future().wait();
+    released_ = true;
+    goOn_.set_value(true);
 }
 
 }  // namespace forms
