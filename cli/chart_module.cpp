@@ -18,6 +18,7 @@
 #include "app/chart_setup.h"
 #include "app/window_description.h"
 #include "chart_export.h"
+#include "platform/forms/font_preload.h"
 #include "output/plot_layers.h"
 #include "png_file.h"
 #include "platform/chart/chart_view.h"
@@ -48,7 +49,9 @@ bool Export(const solver::SolverState& s, int variant, int width, int height, co
     char arg2[] = "offscreen";
     char* argv[] = {arg0, arg1, arg2, nullptr};
     qInstallMessageHandler(DropQtMessage);
+    forms::FontPreload fonts;  // the font configuration loads beside Qt's own start
     QGuiApplication application(argc, argv);
+    fonts.ApplicationReady();
 
     chart::TChart chart;
     app::SetUpChart(chart, variant == static_cast<int>(cli::ChartVariant::Dotrell) ? app::DotrellWindow()
