@@ -66,13 +66,7 @@ void TControl::SetFont(const TFont& font) {
     font_ = font;
     if (!widget_)
         return;
-    widget_->setFont(ToQFont(font));
-    QPalette palette = widget_->palette();
-    const QColor text = ToQColor(font.Color);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::ButtonText, text);
-    widget_->setPalette(palette);
+    ApplyFont(*widget_, font);
 }
 
 void TControl::SetColor(TColor color) {

@@ -87,15 +87,7 @@ void TForm::SetColor(TColor color) {
     widget_->setAutoFillBackground(true);
 }
 
-void TForm::SetFont(const TFont& font) {
-    widget_->setFont(ToQFont(font));
-    QPalette palette = widget_->palette();
-    const QColor text = ToQColor(font.Color);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::ButtonText, text);
-    widget_->setPalette(palette);
-}
+void TForm::SetFont(const TFont& font) { ApplyFont(*widget_, font); }
 
 TControl* TForm::ActiveControl() const {
     const QWidget* focus = widget_->focusWidget();

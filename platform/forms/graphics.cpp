@@ -1,5 +1,8 @@
 #include "graphics.h"
 
+#include <QPalette>
+#include <QWidget>
+
 #include <algorithm>
 #include <string_view>
 
@@ -53,6 +56,16 @@ Qt::CursorShape ToCursorShape(TCursor cursor) {
         break;
     }
     return Qt::ArrowCursor;
+}
+
+void ApplyFont(QWidget& widget, const TFont& font) {
+    widget.setFont(ToQFont(font));
+    QPalette palette = widget.palette();
+    const QColor text = ToQColor(font.Color);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::ButtonText, text);
+    widget.setPalette(palette);
 }
 
 }  // namespace forms

@@ -11,6 +11,8 @@
 
 #include "platform/chart/colors.h"
 
+class QWidget;
+
 namespace forms {
 
 using chart::TColor;
@@ -34,6 +36,9 @@ QColor ToQColor(TColor color);
 // (a chancery italic of the same kind); any other name is passed to the font matcher as it is.
 // The colour is not part of a QFont: it goes to the widget's palette.
 QFont ToQFont(const TFont& font);
+
+// Gives a widget the font and its colour as the colour of every kind of text the widget draws.
+void ApplyFont(QWidget& widget, const TFont& font);
 
 Qt::CursorShape ToCursorShape(TCursor cursor);
 
