@@ -59,5 +59,3 @@ void BM_ComputeFineGrid(benchmark::State& state) {
 BENCHMARK(BM_ComputeFineGrid)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
