@@ -16,14 +16,14 @@ scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 
 echo "== build and test"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMBRA_BUILD_TESTS=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMBRA_BUILD_TESTS=ON -DLUMBRA_BUILD_GUI=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 [ "${LUMBRA_QUICK:-0}" = 1 ] && exit 0
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMBRA_BUILD_TESTS=ON \
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMBRA_BUILD_TESTS=ON -DLUMBRA_BUILD_GUI=ON \
       -DLUMBRA_SANITIZE=address,undefined >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1" \
