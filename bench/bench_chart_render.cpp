@@ -9,39 +9,23 @@
 
 #include <memory>
 
+#include "app/chart_setup.h"
+#include "app/window_description.h"
+#include "bench/computed_state.h"
 #include "output/plot_layers.h"
 #include "platform/chart/chart_view.h"
 #include "platform/chart/tchart.h"
 #include "platform/rtl/exception.h"
-#include "solver/solver.h"
 
 namespace {
 
-const solver::SolverState& Computed() {
-    static const solver::SolverState s = [] {
-        solver::SolverState state;
-        state.Sigma = 2.0;
-        solver::RunComputation(state);
-        return state;
-    }();
-    return s;
-}
-
-template <class Series>
-std::unique_ptr<chart::TChart> WindowChart(int seriesCount, int commands) {
+// The program's own chart, as its window description sets it up, after some graph commands.
+std::unique_ptr<chart::TChart> WindowChart(const app::WindowDescription& description, int commands) {
     auto c = std::make_unique<chart::TChart>();
-    c->Gradient = {true, chart::clBlue, chart::clAqua};
-    c->Title.Text.Add("");
-    c->Chart3DPercent = 5;
-    c->View3DOptions = {343, 101};
-    c->View3DWalls = false;
-    c->BevelWidth = 5;
-    c->BorderWidth = 10;
-    for (int k = 0; k < seriesCount; ++k)
-        c->AddSeries(std::make_unique<Series>()).Name = "Series" + std::to_string(k + 1);
+    app::SetUpChart(*c, description);
     for (int k = 0; k < commands; ++k) {
         try {
-            output::PlotLayers(Computed(), *c);
+            output::PlotLayers(bench::ComputedSigmaTwo(), *c);
         } catch (const rtl::EListError&) {
             // Dotrell's chart ends at series 6; layers 0..5 are in
         }
@@ -57,12 +41,12 @@ void Render(benchmark::State& state, const chart::TChart& c) {
 }
 
 void BM_RenderLumbra(benchmark::State& state) {
-    Render(state, *WindowChart<chart::TLineSeries>(22, static_cast<int>(state.range(0))));
+    Render(state, *WindowChart(app::LumbraWindow(), static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_RenderLumbra)->ArgName("commands")->Arg(1)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderDotrell(benchmark::State& state) {
-    Render(state, *WindowChart<chart::TPointSeries>(6, static_cast<int>(state.range(0))));
+    Render(state, *WindowChart(app::DotrellWindow(), static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_RenderDotrell)->ArgName("commands")->Arg(1)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -4,20 +4,13 @@
 
 #include <malloc.h>
 
+#include "bench/computed_state.h"
 #include "output/layer_report.h"
-#include "solver/solver.h"
 
 namespace {
 
-solver::SolverState ComputedState() {
-    solver::SolverState s;
-    s.Sigma = 2.0;
-    solver::RunComputation(s);
-    return s;
-}
-
 void BM_ReportIntoEmptyList(benchmark::State& state) {
-    const solver::SolverState s = ComputedState();
+    const solver::SolverState& s = bench::ComputedSigmaTwo();
     for (auto _ : state) {
         rtl::TStrings lines;
         output::WriteLayerReport(s, lines, '.');
@@ -29,7 +22,7 @@ BENCHMARK(BM_ReportIntoEmptyList);
 
 // What a graph command after the first costs: the list's storage is already grown.
 void BM_ReportIntoClearedList(benchmark::State& state) {
-    const solver::SolverState s = ComputedState();
+    const solver::SolverState& s = bench::ComputedSigmaTwo();
     rtl::TStrings lines;
     output::WriteLayerReport(s, lines, '.');
     for (auto _ : state) {
@@ -48,7 +41,7 @@ std::size_t HeapInUse() {
 }
 
 void BM_TenThousandReports(benchmark::State& state) {
-    const solver::SolverState s = ComputedState();
+    const solver::SolverState& s = bench::ComputedSigmaTwo();
     double bytesPerLine = 0.0;
     for (auto _ : state) {
         const std::size_t before = HeapInUse();

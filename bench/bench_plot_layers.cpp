@@ -9,32 +9,24 @@
 #include <cstddef>
 #include <memory>
 
+#include "bench/computed_state.h"
 #include "output/layer_report.h"
 #include "output/plot_layers.h"
 #include "platform/chart/tchart.h"
 #include "platform/rtl/tstrings.h"
-#include "solver/solver.h"
 
 namespace {
 
 constexpr int kSoakCommands = 10000;
 
-const solver::SolverState& Computed() {
-    static const solver::SolverState s = [] {
-        solver::SolverState state;
-        state.Sigma = 2.0;
-        solver::RunComputation(state);
-        return state;
-    }();
-    return s;
-}
+using bench::ComputedSigmaTwo;
 
 std::unique_ptr<chart::TChart> LumbraChart(int commands) {
     auto c = std::make_unique<chart::TChart>();
     for (int k = 0; k < 22; ++k)
         c->AddSeries(std::make_unique<chart::TLineSeries>());
     for (int k = 0; k < commands; ++k)
-        output::PlotLayers(Computed(), *c);
+        output::PlotLayers(ComputedSigmaTwo(), *c);
     return c;
 }
 
@@ -44,8 +36,8 @@ void BM_GraphCommandSoak(benchmark::State& state) {
     auto c = LumbraChart(0);
     rtl::TStrings memo;
     for (auto _ : state) {
-        output::PlotLayers(Computed(), *c);
-        output::WriteLayerReport(Computed(), memo, '.');
+        output::PlotLayers(ComputedSigmaTwo(), *c);
+        output::WriteLayerReport(ComputedSigmaTwo(), memo, '.');
     }
     benchmark::DoNotOptimize(c->Series(10).Count());
     state.counters["points"] = c->Series(0).Count() * 10.0 + c->Series(10).Count();
@@ -62,7 +54,7 @@ void BM_PlotLayersOnChartHolding(benchmark::State& state) {
         state.PauseTiming();
         std::unique_ptr<chart::TChart> fresh = preload > 0 ? nullptr : LumbraChart(0);
         state.ResumeTiming();
-        output::PlotLayers(Computed(), full ? *full : *fresh);
+        output::PlotLayers(ComputedSigmaTwo(), full ? *full : *fresh);
         state.PauseTiming();
         fresh.reset();
         state.ResumeTiming();
