@@ -48,8 +48,8 @@ std::string_view PointGroup::LabelAt(int indexInGroup) const {
                                                             : std::string_view();
 }
 
-int SeriesPoints::Add(double key, const TChartPoint& p, std::string_view label) {
-    if (!root_) {
+void SeriesPoints::Add(double key, const TChartPoint& p, std::string_view label) {
+    if (count_ == 0) {
         minX_ = maxX_ = p.X;
         minY_ = maxY_ = p.Y;
     } else {
@@ -58,132 +58,35 @@ int SeriesPoints::Add(double key, const TChartPoint& p, std::string_view label) 
         minY_ = std::min(minY_, p.Y);
         maxY_ = std::max(maxY_, p.Y);
     }
-    const std::uint64_t serial = serial_++;
-
-    Node* existing = root_.get();
-    while (existing && existing->key != key)
-        existing = key < existing->key ? existing->left.get() : existing->right.get();
-
-    if (existing) {
-        // Every node on the path to the group gains the point; every point to the left of the
-        // path, and the group itself, lies before it.
-        int position = 0;
-        for (Node* n = root_.get();; ) {
-            ++n->count;
-            if (key < n->key) {
-                n = n->left.get();
-                continue;
-            }
-            position += CountOf(n->left) + n->group.Count();
-            if (n == existing)
-                break;
-            n = n->right.get();
-        }
-        existing->group.Add(p, label, serial);
-        return position;
-    }
-
-    auto node = std::make_unique<Node>(key, NextPriority());
-    node->group.Add(p, label, serial);
-    node->count = 1;
-    root_ = Insert(std::move(root_), std::move(node));
-    ++groups_;
-    return PointsBefore(key);
+    // A key seen before goes to the end of its group; a new one gets a group of its own, whose
+    // place in the map puts it after every smaller key.
+    groups_[key].Add(p, label, serial_++);
+    ++count_;
 }
 
 void SeriesPoints::Clear() {
-    root_.reset();
-    groups_ = 0;
+    groups_.clear();
+    count_ = 0;
     serial_ = 0;
 }
 
-void SeriesPoints::Recount(Node& n) {
-    n.count = CountOf(n.left) + n.group.Count() + CountOf(n.right);
-}
-
-std::unique_ptr<SeriesPoints::Node> SeriesPoints::Insert(std::unique_ptr<Node> tree,
-                                                         std::unique_ptr<Node> node) {
-    if (!tree)
-        return node;
-    if (node->priority > tree->priority) {
-        Split(std::move(tree), node->key, node->left, node->right);
-        Recount(*node);
-        return node;
+std::pair<const PointGroup*, int> SeriesPoints::Locate(int position) const {
+    for (const auto& [key, group] : groups_) {
+        if (position < group.Count())
+            return {&group, position};
+        position -= group.Count();
     }
-    if (node->key < tree->key)
-        tree->left = Insert(std::move(tree->left), std::move(node));
-    else
-        tree->right = Insert(std::move(tree->right), std::move(node));
-    Recount(*tree);
-    return tree;
-}
-
-// Splits a tree that does not hold key into the keys below it and the keys above it.
-void SeriesPoints::Split(std::unique_ptr<Node> tree, double key, std::unique_ptr<Node>& less,
-                         std::unique_ptr<Node>& greater) {
-    if (!tree) {
-        less.reset();
-        greater.reset();
-        return;
-    }
-    if (tree->key < key) {
-        Split(std::move(tree->right), key, tree->right, greater);
-        Recount(*tree);
-        less = std::move(tree);
-    } else {
-        Split(std::move(tree->left), key, less, tree->left);
-        Recount(*tree);
-        greater = std::move(tree);
-    }
-}
-
-int SeriesPoints::PointsBefore(double key) const {
-    int before = 0;
-    for (const Node* n = root_.get(); n;) {
-        if (n->key < key) {
-            before += CountOf(n->left) + n->group.Count();
-            n = n->right.get();
-        } else {
-            n = n->left.get();
-        }
-    }
-    return before;
-}
-
-const SeriesPoints::Node& SeriesPoints::Locate(int position, int& indexInGroup) const {
-    const Node* n = root_.get();
-    for (;;) {
-        const int left = CountOf(n->left);
-        if (position < left) {
-            n = n->left.get();
-            continue;
-        }
-        position -= left;
-        if (position < n->group.Count()) {
-            indexInGroup = position;
-            return *n;
-        }
-        position -= n->group.Count();
-        n = n->right.get();
-    }
+    return {nullptr, 0};  // callers check the position first
 }
 
 const TChartPoint& SeriesPoints::At(int position) const {
-    int index = 0;
-    const Node& n = Locate(position, index);
-    return n.group.Points()[static_cast<std::size_t>(index)];
+    const auto [group, index] = Locate(position);
+    return group->Points()[static_cast<std::size_t>(index)];
 }
 
 std::string_view SeriesPoints::LabelAt(int position) const {
-    int index = 0;
-    return Locate(position, index).group.LabelAt(index);
-}
-
-std::uint32_t SeriesPoints::NextPriority() {
-    random_ ^= random_ << 13;
-    random_ ^= random_ >> 17;
-    random_ ^= random_ << 5;
-    return random_;
+    const auto [group, index] = Locate(position);
+    return group->LabelAt(index);
 }
 
 }  // namespace chart

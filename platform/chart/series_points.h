@@ -4,16 +4,17 @@
 // Every point carries a sort key (the series derives it from x). A new point goes directly after
 // the last point whose key is less than or equal to its own, so points with one key form a run
 // in the order in which they were added, and that run only ever grows at its end. Each run is a
-// PointGroup; the groups sit in a treap ordered by key whose nodes also count the points of their
-// subtree. Adding a point, finding its position and reading the point at a position therefore
-// cost O(log groups), whatever the number of points: a series that receives the same x again and
-// again (every graph command adds the same nodes) never moves a point.
+// PointGroup, and the groups sit in an ordered map by key: adding a point costs O(log groups),
+// whatever the number of points, and a series that receives the same x again and again (every
+// graph command adds the same nodes) never moves a point. Reading the point at a position walks
+// the groups; nothing but a lookup by position needs it.
 //
 // Keys compare as doubles, so -0.0 and 0.0 are one key and share a group, as the "<=" rule wants.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -147,17 +148,12 @@ private:
 
 class SeriesPoints {
 public:
-    SeriesPoints() = default;
-    SeriesPoints(SeriesPoints&&) noexcept = default;
-    SeriesPoints& operator=(SeriesPoints&&) noexcept = default;
-    ~SeriesPoints() = default;
-
-    // Adds the point after every point whose key is <= key; returns its position from 0.
-    int Add(double key, const TChartPoint& p, std::string_view label);
+    // Adds the point after every point whose key is <= key.
+    void Add(double key, const TChartPoint& p, std::string_view label);
     void Clear();
 
-    int Count() const { return root_ ? root_->count : 0; }
-    int GroupCount() const { return groups_; }
+    int Count() const { return count_; }
+    int GroupCount() const { return static_cast<int>(groups_.size()); }
     // position in 0..Count()-1.
     const TChartPoint& At(int position) const;
     std::string_view LabelAt(int position) const;
@@ -169,7 +165,10 @@ public:
     double MaxY() const { return maxY_; }
 
     template <class F>
-    void ForEachGroup(F&& f) const { VisitGroups(root_.get(), f); }
+    void ForEachGroup(F&& f) const {
+        for (const auto& [key, group] : groups_)
+            f(group);
+    }
     template <class F>
     void ForEach(F&& f) const {
         ForEachGroup([&f](const PointGroup& g) {
@@ -179,38 +178,13 @@ public:
     }
 
 private:
-    struct Node {
-        Node(double k, std::uint32_t prio) : key(k), priority(prio) {}
-        double key;
-        std::uint32_t priority;  // a heap over the priorities keeps the tree's depth O(log n)
-        int count = 0;           // points held by this node and its subtrees
-        PointGroup group;
-        std::unique_ptr<Node> left;
-        std::unique_ptr<Node> right;
-    };
+    // The group that holds a position, and the position's index within it.
+    std::pair<const PointGroup*, int> Locate(int position) const;
 
-    template <class F>
-    static void VisitGroups(const Node* n, F& f) {
-        while (n) {
-            VisitGroups(n->left.get(), f);
-            f(n->group);
-            n = n->right.get();
-        }
-    }
-
-    static int CountOf(const std::unique_ptr<Node>& n) { return n ? n->count : 0; }
-    static void Recount(Node& n);
-    static std::unique_ptr<Node> Insert(std::unique_ptr<Node> tree, std::unique_ptr<Node> node);
-    static void Split(std::unique_ptr<Node> tree, double key, std::unique_ptr<Node>& less,
-                      std::unique_ptr<Node>& greater);
-    const Node& Locate(int position, int& indexInGroup) const;
-    int PointsBefore(double key) const;
-    std::uint32_t NextPriority();
-
-    std::unique_ptr<Node> root_;
-    int groups_ = 0;
-    std::uint64_t serial_ = 0;         // numbers the points in the order in which they were added
-    std::uint32_t random_ = 2463534242u;  // xorshift state: deterministic, so a run repeats exactly
+    // Keys compare as doubles: -0.0 and 0.0 find the same group.
+    std::map<double, PointGroup> groups_;
+    int count_ = 0;
+    std::uint64_t serial_ = 0;  // numbers the points in the order in which they were added
     double minX_ = 0.0;
     double maxX_ = 0.0;
     double minY_ = 0.0;

@@ -22,15 +22,14 @@ double TChartSeries::KeyOf(double x) const {
     return static_cast<double>(points_.Count());
 }
 
-int TChartSeries::AddXY(double x, double y, std::string_view label, TColor color) {
+void TChartSeries::AddXY(double x, double y, std::string_view label, TColor color) {
     if (!std::isfinite(x) || !std::isfinite(y))
         throw rtl::EInvalidOp();
     if (XValues.Order != keyOrder_)
         Reorder();
-    const int position = points_.Add(KeyOf(x), {x, y, color}, label);
+    points_.Add(KeyOf(x), {x, y, color}, label);
     if (owner_)
         owner_->Changed();
-    return position;
 }
 
 // The order setting changed: add the points again, in their present order, under the new keys.
@@ -38,9 +37,9 @@ int TChartSeries::AddXY(double x, double y, std::string_view label, TColor color
 void TChartSeries::Reorder() {
     std::vector<std::pair<TChartPoint, std::string>> points;
     points.reserve(static_cast<std::size_t>(points_.Count()));
-    int position = 0;
-    points_.ForEach([&](const TChartPoint& p) {
-        points.emplace_back(p, std::string(points_.LabelAt(position++)));
+    points_.ForEachGroup([&](const PointGroup& g) {
+        for (int k = 0; k < g.Count(); ++k)
+            points.emplace_back(g.Points()[static_cast<std::size_t>(k)], std::string(g.LabelAt(k)));
     });
     points_.Clear();
     keyOrder_ = XValues.Order;

@@ -54,13 +54,15 @@ public:
     TChartValueList XValues{"X", loAscending};
     TChartValueList YValues{"Y", loNone};
 
-    // Adds the point where XValues.Order puts it and returns its position from 0. The point is
-    // drawn in its own colour (clNone: not drawn). x and y must be finite: a NaN or an infinity
-    // raises EInvalidOp and adds nothing.
-    int AddXY(double x, double y, std::string_view label, TColor color);
+    // Adds the point where XValues.Order puts it. The point is drawn in its own colour (clNone: not
+    // drawn). x and y must be finite: a NaN or an infinity raises EInvalidOp and adds nothing.
+    // The new point's position is not returned: nothing reads it, and finding it would walk the
+    // series for every point added.
+    void AddXY(double x, double y, std::string_view label, TColor color);
 
     int Count() const { return points_.Count(); }
-    // The point at a position in 0..Count()-1; any other position raises EListError.
+    // The point at a position in 0..Count()-1; any other position raises EListError. A lookup walks
+    // the series' groups of equal x.
     const TChartPoint& Point(int position) const;
     std::string_view Label(int position) const;
     const SeriesPoints& Points() const { return points_; }
