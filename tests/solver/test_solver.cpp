@@ -303,7 +303,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{-2.0, "Floating point division by zero", "set-up"},
                     FaultCase{-1.9995, "Floating point overflow", "set-up"},
                     FaultCase{-2.0005, "Floating point overflow", "reference"},
-                    FaultCase{-2.0001, "Floating point division by zero", "reference"}));
+                    FaultCase{-2.0001, "Floating point division by zero", "reference"},
+                    // B = (Sigma/((Sigma+2)*2))^(1/Sigma): ln of the base times 1e307 leaves the range
+                    // towards minus infinity; the power would be 0, the product is the overflow.
+                    FaultCase{1e-307, "Floating point overflow", "initial"}));
 
 TEST(Faults, InitialLayerStopsAtTheFirstNodeInsideTheFront) {
     SolverState s;
