@@ -26,19 +26,26 @@ void SetUpProblem(SolverState& s, const GridOptions& grid) {
         CheckedPower(CheckedAdd(s.TimeSpan, StartTime), CheckedDivide(1.0, CheckedAdd(s.Sigma, 2.0)));
     s.XLeft = CheckedSub(-front, 1.0);
     s.XRight = -s.XLeft;
-    s.TimeSteps = grid.TimeSteps;
-    s.SpaceSteps = grid.SpaceSteps;
-    s.TimeStep = CheckedDivide(s.TimeSpan, s.TimeSteps);
-    s.SpaceStep = CheckedDivide(CheckedSub(s.XRight, s.XLeft), s.SpaceSteps);
+    // The steps are formed before anything of the grid is stored: just above Sigma + 2 = 1/1024 the
+    // ends are finite but the interval's width is not, and that overflow must leave the counts
+    // with the arrays they describe, those of the previous run.
+    const double timeStep = CheckedDivide(s.TimeSpan, grid.TimeSteps);
+    const double spaceStep = CheckedDivide(CheckedSub(s.XRight, s.XLeft), grid.SpaceSteps);
+    s.TimeStep = timeStep;
+    s.SpaceStep = spaceStep;
 
-    const auto nodes = static_cast<std::size_t>(s.SpaceSteps) + 1;
-    const auto layers = static_cast<std::size_t>(s.TimeSteps) + 1;
+    // The counts are stored once every array has its length, so that even a failed allocation
+    // leaves no count that promises more than the arrays hold.
+    const auto nodes = static_cast<std::size_t>(grid.SpaceSteps) + 1;
+    const auto layers = static_cast<std::size_t>(grid.TimeSteps) + 1;
     s.XNodes.resize(nodes);
     s.TLayers.resize(layers);
     for (auto* array : {&s.Iterate, &s.CoefA, &s.CoefB, &s.CoefC, &s.RhsF, &s.Alpha, &s.Beta})
         array->resize(nodes);
     s.U.Resize(nodes, layers);
     s.Y.Resize(nodes, layers);
+    s.TimeSteps = grid.TimeSteps;
+    s.SpaceSteps = grid.SpaceSteps;
 
     // The last node comes from the formula too: it equals XRight only to within rounding.
     for (std::size_t j = 0; j < nodes; ++j)
@@ -48,6 +55,18 @@ void SetUpProblem(SolverState& s, const GridOptions& grid) {
 }
 
 namespace {
+
+// B = (Sigma/((Sigma+2)*2))^(1/Sigma). The base's logarithm comes before the exponent: a negative
+// base is an invalid operation whatever the exponent, also where 1/Sigma would overflow (a
+// negative subnormal Sigma). A quotient that underflows keeps the sign of the exact one, so a -0
+// here is a negative base rounded away, not the zero base that only Sigma = 0 gives.
+double FactorB(double sigma) {
+    const double base = CheckedDivide(sigma, CheckedMul(CheckedAdd(sigma, 2.0), 2.0));
+    if (base == 0.0 && std::signbit(base) && sigma != 0.0)
+        rtl::RaiseInvalidOp();
+    const double lnBase = CheckedLn(base);
+    return CheckedExp(CheckedMul(CheckedDivide(1.0, sigma), lnBase));
+}
 
 // The self-similar profile at one time t. It performs exactly the operations of the formula, in
 // its order, so every value and every fault is the one the formula gives cell by cell; it only
@@ -69,10 +88,8 @@ public:
             a_ = CheckedPower(t_, CheckedDivide(-1.0, CheckedAdd(sigma_, 2.0)));
             haveA_ = true;
         }
-        if (std::isnan(*b_)) {
-            const double base = CheckedDivide(sigma_, CheckedMul(CheckedAdd(sigma_, 2.0), 2.0));
-            *b_ = CheckedPower(base, CheckedDivide(1.0, sigma_));
-        }
+        if (std::isnan(*b_))
+            *b_ = FactorB(sigma_);
         const double c = CheckedPower(q, CheckedDivide(1.0, sigma_));
         return CheckedMul(CheckedMul(a_, *b_), c);
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -259,6 +260,9 @@ TEST(Computation, RepeatedRunsGiveIdenticalResults) {
     EXPECT_EQ(s.U.Rows(), 11u);
 }
 
+// Sigma + 2 = 1/1023.5: the ends of the interval lie near +-2^1023.5, inside the double range.
+double WidthOverflowSigma() { return -2.0 + 1.0 / 1023.5; }
+
 // A fault leaves what was stored before it and the previous run's values after it.
 struct FaultCase {
     double sigma;
@@ -278,15 +282,23 @@ TEST_P(Faults, EndTheCommandAndLeaveThePreviousRunBehindThem) {
     s.Sigma = c.sigma;
     EXPECT_THROW_MSG(RunComputation(s), rtl::EMathError, c.message);
     EXPECT_EQ(s.Sigma, c.sigma);
+    // Whatever the step, the counts describe the arrays that are there.
+    EXPECT_EQ(s.SpaceSteps, 10);
+    EXPECT_EQ(s.TimeSteps, 10);
     EXPECT_EQ(s.U.Rows(), 11u);
+    EXPECT_EQ(s.Y.Cols(), 11u);
     EXPECT_EQ(s.XNodes.size(), 11u);
+    EXPECT_EQ(s.TLayers.size(), 11u);
     const std::string step = c.step;
-    if (step == "set-up") {
+    if (step == "set-up")
         EXPECT_EQ(s.XLeft, previous.XLeft);
+    else
+        EXPECT_NE(s.XLeft, previous.XLeft);
+    if (step == "set-up" || step == "width") {
+        EXPECT_EQ(s.SpaceSteps, previous.SpaceSteps);
+        EXPECT_EQ(s.TimeSteps, previous.TimeSteps);
         EXPECT_EQ(s.XNodes, previous.XNodes);
         EXPECT_TRUE(s.U == previous.U);
-    } else {
-        EXPECT_NE(s.XLeft, previous.XLeft);
     }
     if (step != "reference") {
         EXPECT_TRUE(s.Y == previous.Y);
@@ -306,7 +318,30 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{-2.0001, "Floating point division by zero", "reference"},
                     // B = (Sigma/((Sigma+2)*2))^(1/Sigma): ln of the base times 1e307 leaves the range
                     // towards minus infinity; the power would be 0, the product is the overflow.
-                    FaultCase{1e-307, "Floating point overflow", "initial"}));
+                    FaultCase{1e-307, "Floating point overflow", "initial"},
+                    // A negative base is invalid whatever the exponent, also where 1/Sigma overflows
+                    // and where the base itself underflows to -0.
+                    FaultCase{-1e-310, "Invalid floating point operation", "initial"},
+                    FaultCase{-5.56e-309, "Invalid floating point operation", "initial"},
+                    FaultCase{-DBL_TRUE_MIN, "Invalid floating point operation", "initial"},
+                    // 2^(1/(Sigma+2)) is finite, twice it is not: the interval's width overflows
+                    // after XLeft has been stored.
+                    FaultCase{WidthOverflowSigma(), "Floating point overflow", "width"}));
+
+TEST(Faults, WidthOverflowOnAFirstRunLeavesNoCountWithoutItsArrays) {
+    const double sigma = WidthOverflowSigma();
+    ASSERT_GT(1.0 / (sigma + 2.0), 1023.0);
+    ASSERT_LT(1.0 / (sigma + 2.0), 1024.0);
+    SolverState s;
+    s.Sigma = sigma;
+    EXPECT_THROW_MSG(RunComputation(s), rtl::EOverflow, "Floating point overflow");
+    EXPECT_LT(s.XLeft, -1e307);  // the end was stored; the width is what overflowed
+    EXPECT_EQ(s.SpaceSteps, 0);
+    EXPECT_EQ(s.TimeSteps, 0);
+    EXPECT_TRUE(s.XNodes.empty());
+    EXPECT_TRUE(s.U.Empty());
+    EXPECT_TRUE(s.Y.Empty());
+}
 
 TEST(Faults, InitialLayerStopsAtTheFirstNodeInsideTheFront) {
     SolverState s;
