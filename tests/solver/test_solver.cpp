@@ -13,12 +13,26 @@ using namespace solver;
 
 namespace {
 
-SolverState Computed(double sigma, IterationTrace* trace = nullptr) {
+// The MaxChange of every iteration, layer by layer, as the solver reports them: trace[i][k] is
+// iteration k + 1 of layer i. The observer also checks that the iterations arrive in order.
+using Trace = std::vector<std::vector<double>>;
+
+IterationObserver Recording(Trace& trace) {
+    return [&trace](std::int32_t layer, std::int32_t iteration, double maxChange) {
+        const auto i = static_cast<std::size_t>(layer);
+        if (trace.size() <= i)
+            trace.resize(i + 1);
+        EXPECT_EQ(static_cast<std::size_t>(iteration), trace[i].size() + 1) << "layer " << layer;
+        trace[i].push_back(maxChange);
+    };
+}
+
+SolverState Computed(double sigma, Trace* trace = nullptr) {
     SolverState s;
     s.Sigma = sigma;
     SetUpProblem(s);
     FillInitialLayer(s);
-    SolveLayers(s, ConductivityForm::SumPower, trace);
+    SolveLayers(s, ConductivityForm::SumPower, trace ? Recording(*trace) : IterationObserver{});
     FillReferenceTable(s);
     return s;
 }
@@ -175,7 +189,7 @@ TEST(InterfaceConductivity, Faults) {
 }
 
 TEST(SolveLayers, SigmaTwoIterationsAndLayers) {
-    IterationTrace trace;
+    Trace trace;
     const SolverState s = Computed(2.0, &trace);
     ASSERT_EQ(trace.size(), 11u);
     ASSERT_EQ(trace[1].size(), 3u);
@@ -189,7 +203,7 @@ TEST(SolveLayers, SigmaTwoIterationsAndLayers) {
 }
 
 TEST(SolveLayers, IterationCountsOfOtherSigmas) {
-    IterationTrace one;
+    Trace one;
     const SolverState s = Computed(1.0, &one);
     EXPECT_EQ(one[1].size(), 2u);
     EXPECT_EQ(one[2].size(), 2u);
@@ -197,7 +211,7 @@ TEST(SolveLayers, IterationCountsOfOtherSigmas) {
         EXPECT_EQ(one[i].size(), 1u) << "layer " << i;
     EXPECT_NEAR(s.U[5][10], 0.093622, 5e-7);
 
-    IterationTrace half;
+    Trace half;
     Computed(0.5, &half);
     for (int i = 1; i <= 10; ++i)
         EXPECT_EQ(half[i].size(), 1u) << "layer " << i;
@@ -221,8 +235,8 @@ TEST(SolveLayers, ZeroLayerStaysZeroAfterOneIteration) {
     SolverState s;
     s.Sigma = 2.0;
     SetUpProblem(s);  // layer 0 of U is all zero: the initial layer is not filled
-    IterationTrace trace;
-    SolveLayers(s, ConductivityForm::SumPower, &trace);
+    Trace trace;
+    SolveLayers(s, ConductivityForm::SumPower, Recording(trace));
     for (int n = 1; n <= 10; ++n) {
         EXPECT_EQ(trace[n], std::vector<double>{0.0});
         for (int j = 0; j <= 10; ++j)
@@ -237,8 +251,8 @@ TEST(SolveLayers, BoundaryChangesCountAndEndTheLayerAtExactlyEps) {
     SetUpProblem(s);
     s.U[0][0] = 0.5;
     s.Eps = 0.5;  // the end node changes by exactly Eps: the layer is finished
-    IterationTrace trace;
-    SolveLayers(s, ConductivityForm::SumPower, &trace);
+    Trace trace;
+    SolveLayers(s, ConductivityForm::SumPower, Recording(trace));
     EXPECT_EQ(trace[1], std::vector<double>{0.5});
     EXPECT_EQ(s.U[0][1], 0.0);
 }
