@@ -87,12 +87,14 @@ public:
         const double q = CheckedSub(1.0, CheckedDivide(CheckedMul(x, x), p_));
         if (!(q > 0.0))
             return 0.0;
-        if (!a_)
+        if (!haveA_) {
             a_ = CheckedPower(t_, CheckedDivide(-1.0, CheckedAdd(sigma_, 2.0)));
+            haveA_ = true;
+        }
         if (!b_)
             b_ = FactorB(sigma_);
         const double c = CheckedPower(q, CheckedDivide(1.0, sigma_));
-        return CheckedMul(CheckedMul(*a_, *b_), c);
+        return CheckedMul(CheckedMul(a_, *b_), c);
     }
 
 private:
@@ -100,7 +102,8 @@ private:
     double t_;
     std::optional<double>& b_;  // shared by the layers of one table
     double p_;
-    std::optional<double> a_;
+    double a_ = 0.0;
+    bool haveA_ = false;
 };
 
 }  // namespace
