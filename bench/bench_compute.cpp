@@ -1,7 +1,12 @@
 // The compute command's computation at sigma 2 on the window's grid, and the steps on their own.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <cstddef>
+
 #include "solver/compute_command.h"
+#include "solver/layer_stream.h"
 #include "solver/solver.h"
 
 namespace {
@@ -57,5 +62,35 @@ void BM_ComputeFineGrid(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ComputeFineGrid)->Unit(benchmark::kMillisecond);
+
+// Bytes the allocator has handed out, the large blocks it maps on their own included.
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The same grids layer by layer, as the text formats take them: the time beside the whole-table
+// computation, and the heap the run holds at its last layer (two layers of U, one of Y, the work
+// arrays), against the whole tables'.
+void BM_StreamGrid(benchmark::State& state) {
+    const auto spaceSteps = static_cast<std::int32_t>(state.range(0));
+    const auto timeSteps = static_cast<std::int32_t>(state.range(1));
+    double heldAtTheEnd = 0.0;
+    for (auto _ : state) {
+        solver::SolverState s;
+        s.Sigma = 2.0;
+        const std::size_t before = HeapInUse();
+        solver::StreamComputation(s, solver::GridOptions{spaceSteps, timeSteps},
+                                  [&](const solver::FinishedLayer& layer) {
+                                      benchmark::DoNotOptimize(layer.U[1]);
+                                      if (layer.Layer == timeSteps)
+                                          heldAtTheEnd = static_cast<double>(HeapInUse() - before);
+                                  });
+    }
+    state.counters["heap_bytes_at_last_layer"] = heldAtTheEnd;
+    state.counters["bytes_of_both_tables"] =
+        2.0 * sizeof(double) * (spaceSteps + 1.0) * (timeSteps + 1.0);
+}
+BENCHMARK(BM_StreamGrid)->Args({2000, 100})->Args({1000, 10000})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -42,5 +42,3 @@ void BM_FormatZero(benchmark::State& state) {
 BENCHMARK(BM_FormatZero);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -58,5 +58,3 @@ void BM_TenThousandReports(benchmark::State& state) {
 BENCHMARK(BM_TenThousandReports)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

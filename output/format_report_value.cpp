@@ -1,8 +1,6 @@
 #include "format_report_value.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -17,56 +15,13 @@ char* WriteZero(char decimalSeparator, char* out) {
     return std::fill_n(out, 4, '0');
 }
 
-__extension__ typedef unsigned __int128 u128;
-
-constexpr u128 PowerOfTen(int n) {
-    u128 p = 1;
-    while (n-- > 0)
-        p *= 10;
-    return p;
-}
-
 constexpr std::uint32_t PowersOfTen32[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // The first five of the 18 significant digits of |v|'s decimal expansion rounded to nearest,
 // written as 0.d1 d2 ... x 10^E with d1 != 0: returns d1 d2 d3 d4 d5 as a number (10000 to 99999)
-// and stores E.
+// and stores E. The library's scientific form with 17 digits after the point is that expansion,
+// correctly rounded: "d.ddddddddddddddddde+XX".
 std::uint32_t LeadingDigits(double a, int& exponent) {
-    if (a >= 1e-5 && a < 1e5) {
-        // a = m * 2^-shift exactly, with m < 2^53 and 35 < shift < 70 here. The 18 digits are
-        // m * 10^(18 - E) / 2^shift rounded to nearest (ties to even), which fits in 128 bits:
-        // m * 10^22 < 2^127. E is guessed from the binary exponent (log10 2 ~ 1233 / 4096) and
-        // corrected by the digits' range.
-        const auto bits = std::bit_cast<std::uint64_t>(a);
-        const int biased = static_cast<int>(bits >> 52);
-        const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-        const int shift = 1075 - biased;
-        int e = (((biased - 1022) * 1233) >> 12) + 1;
-        constexpr std::uint64_t low = 100'000'000'000'000'000ULL;  // 10^17
-        const auto expansion = [&](int exponent10) {
-            static constexpr auto powers = [] {
-                std::array<u128, 23> p{};
-                for (int i = 0; i < 23; ++i)
-                    p[i] = PowerOfTen(i);
-                return p;
-            }();
-            const u128 product = static_cast<u128>(mantissa) * powers[18 - exponent10];
-            const u128 half = static_cast<u128>(1) << (shift - 1);
-            const u128 remainder = product & ((half << 1) - 1);
-            u128 rounded = product >> shift;
-            if (remainder > half || (remainder == half && (rounded & 1)))
-                ++rounded;
-            return static_cast<std::uint64_t>(rounded);
-        };
-        std::uint64_t eighteen = expansion(e);
-        while (eighteen < low)
-            eighteen = expansion(--e);
-        while (eighteen >= 10 * low)  // also a rounding up to 10^18: the next decade's 1000...
-            eighteen = expansion(++e);
-        exponent = e;
-        return static_cast<std::uint32_t>(eighteen / 10'000'000'000'000ULL);
-    }
-    // Elsewhere the library's correctly rounded expansion: "d.ddddddddddddddddde+XX".
     char expansion[32];
     const char* const end =
         std::to_chars(expansion, expansion + sizeof expansion, a, std::chars_format::scientific, 17).ptr;

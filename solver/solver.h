@@ -10,7 +10,7 @@
 // causes them; what was stored before the fault stays, nothing after it is written.
 
 #include <cstdint>
-#include <vector>
+#include <functional>
 
 #include "solver_state.h"
 
@@ -32,7 +32,12 @@ struct GridOptions {
 
 // A layer that still changes by more than Eps after this many iterations raises an Exception,
 // so that no input can keep the command running for ever. The window's grid needs one to four.
-inline constexpr int MaxIterationsPerLayer = 10000;
+inline constexpr std::int32_t MaxIterationsPerLayer = 10000;
+
+// Told of every Picard iteration as the layer solver finishes it: the layer (1..M), the
+// iteration within it (from 1) and its MaxChange, the largest change over the nodes 0..N. The
+// last iteration of a layer is the first whose MaxChange is at most Eps.
+using IterationObserver = std::function<void(std::int32_t layer, std::int32_t iteration, double maxChange)>;
 
 void SetUpProblem(SolverState& s, const GridOptions& grid = {});
 
@@ -46,17 +51,12 @@ void FillReferenceTable(SolverState& s);
 // The conductivity between two nodes holding a and b: (a + b)^(1/(2 Sigma)) computed as
 // exp(ln(a + b) * (1/Sigma) / 2) where a + b > 0, exactly 0 otherwise.
 double InterfaceConductivity(const SolverState& s, double a, double b);
-// exp(Sigma * (ln(a + b) - ln 2)) where a + b > 0, exactly 0 otherwise.
-double MeanPowerConductivity(const SolverState& s, double a, double b);
 
-// If given, the trace receives for every layer 1..M the MaxChange of each of its iterations
-// (trace[0] stays empty).
-using IterationTrace = std::vector<std::vector<double>>;
-
+// Layers 1..M of U, each from the one before, in place.
 void SolveLayers(SolverState& s, ConductivityForm form = ConductivityForm::SumPower,
-                 IterationTrace* trace = nullptr);
+                 const IterationObserver& onIteration = {});
 
 // The four steps in their order; a fault in one ends the run before the next.
-void RunComputation(SolverState& s, const GridOptions& grid = {});
+void RunComputation(SolverState& s, const GridOptions& grid = {}, const IterationObserver& onIteration = {});
 
 }  // namespace solver

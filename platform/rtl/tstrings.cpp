@@ -1,6 +1,5 @@
 #include "tstrings.h"
 
-#include <algorithm>
 #include <charconv>
 
 #include "exception.h"
@@ -10,21 +9,6 @@ namespace rtl {
 void TStrings::Add(std::string_view line) {
     chars_.append(line);
     ends_.push_back(chars_.size());
-}
-
-namespace {
-
-template <class Container>
-void ReserveMoreIn(Container& c, std::size_t more) {
-    if (c.capacity() - c.size() < more)
-        c.reserve(std::max(c.size() + more, 2 * c.capacity()));
-}
-
-}  // namespace
-
-void TStrings::ReserveMore(std::size_t lines, std::size_t chars) {
-    ReserveMoreIn(ends_, lines);
-    ReserveMoreIn(chars_, chars);
 }
 
 void TStrings::Clear() {

@@ -12,9 +12,6 @@ namespace rtl {
 class TStrings {
 public:
     void Add(std::string_view line);
-    // Room for this many more lines and characters, so that a batch of Adds does not grow the
-    // storage step by step; the storage still grows geometrically across batches.
-    void ReserveMore(std::size_t lines, std::size_t chars);
     void Clear();
     int Count() const { return static_cast<int>(ends_.size()); }
     std::string_view operator[](int index) const;  // raises EListError for an index outside 0..Count()-1

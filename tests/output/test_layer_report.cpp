@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "solver/layer_stream.h"
 #include "solver/solver.h"
 
 namespace {
@@ -120,6 +123,42 @@ TEST_F(ComputedReport, TwoGraphCommandsAppendTheSameReportTwice) {
     ASSERT_EQ(lines.Count(), 264);
     for (int i = 0; i < 132; ++i)
         EXPECT_EQ(lines[i], lines[132 + i]) << "line " << i;
+}
+
+// A writer that receives the layers one at a time as the solver finishes them writes the graph
+// command's report, line for line, on the window's grid and on others.
+TEST(WriteReportLayer, LayerByLayerFromTheStreamIsTheWholeReport) {
+    const struct {
+        double sigma;
+        solver::GridOptions grid;
+    } cases[] = {{2.0, {}}, {-4.0, {}}, {1.0, {13, 7, 0.01, solver::ConductivityForm::SumPower}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sigma);
+        solver::SolverState full;
+        full.Sigma = c.sigma;
+        solver::RunComputation(full, c.grid);
+        rtl::TStrings whole;
+        output::WriteLayerReport(full, whole, ',');
+
+        rtl::TStrings streamed;
+        solver::SolverState s;
+        s.Sigma = c.sigma;
+        solver::StreamComputation(s, c.grid, [&streamed](const solver::FinishedLayer& layer) {
+            output::WriteReportLayer(layer.Layer, layer.U, layer.Y, ',',
+                                     [&streamed](std::string_view line) { streamed.Add(line); });
+        });
+        ASSERT_EQ(streamed.Count(), (c.grid.TimeSteps + 1) * (c.grid.SpaceSteps + 2));
+        EXPECT_EQ(streamed.Text(), whole.Text());
+    }
+}
+
+TEST(WriteReportLayer, FewerThanTwoNodesGiveTheHeaderAndSeparatorAlone) {
+    const double one[] = {5.0};
+    for (std::span<const double> values : {std::span<const double>(), std::span<const double>(one)}) {
+        std::vector<std::string> lines;
+        output::WriteReportLayer(12, values, values, '.', [&lines](std::string_view l) { lines.emplace_back(l); });
+        EXPECT_EQ(lines, (std::vector<std::string>{"layer  12", " "}));
+    }
 }
 
 }  // namespace

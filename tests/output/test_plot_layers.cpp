@@ -157,5 +157,37 @@ TEST_F(PlotLayersTest, AGridWithoutLayerTenIsAListError) {
     EXPECT_EQ(c->Series(6).Count(), 0);
 }
 
+// The graph command of the 22-series window completes after any compute command, complete or
+// stopped at a fault in any of its steps, on a first run and after a complete one.
+TEST_F(PlotLayersTest, AfterAnyComputeTheWindowsGraphCommandCompletes) {
+    const double sigmas[] = {
+        2.0,                    // completes
+        -2.0,                   // set-up: the exponent's division by zero
+        -1.9995,                // set-up: XLeft overflows
+        -2.0 + 1.0 / 1024.0,    // set-up: XLeft is finite (2^1024 rounds to the largest double),
+        -2.0 + 1.0 / 1023.5,    // the interval's width overflows
+        0.0,                    // initial layer
+        -1e-310,                // initial layer, negative subnormal Sigma
+        -2.0005,                // reference table
+    };
+    for (bool firstRun : {true, false})
+        for (double sigma : sigmas) {
+            SCOPED_TRACE(testing::Message() << "sigma " << sigma << (firstRun ? ", first run" : ", after sigma 2"));
+            solver::SolverState state;
+            if (!firstRun) {
+                state.Sigma = 2.0;
+                solver::RunComputation(state);
+            }
+            state.Sigma = sigma;
+            try {
+                solver::RunComputation(state);
+            } catch (const rtl::EMathError&) {
+            }
+            auto c = ChartWith<chart::TLineSeries>(22);
+            EXPECT_NO_THROW(PlotLayers(state, *c));
+            EXPECT_EQ(c->Series(0).Count(), state.SpaceSteps);
+        }
+}
+
 }  // namespace
 }  // namespace output

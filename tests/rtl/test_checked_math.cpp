@@ -33,7 +33,11 @@ TEST(CheckedMath, PowerGoesThroughTheLogarithmWhateverTheExponent) {
     EXPECT_THROW_MSG(CheckedPower(-8.0, 1.0 / 3.0), EInvalidOp, Invalid);
     EXPECT_THROW_MSG(CheckedPower(-2.0, 2.0), EInvalidOp, Invalid);
     EXPECT_THROW_MSG(CheckedPower(2.0, 1025.0), EOverflow, Overflow);
-    EXPECT_THROW_MSG(CheckedPower(10.0, 1e308), EOverflow, Overflow);  // the product b * ln a
+    // The product b * ln a leaves the double range in either direction; towards minus infinity
+    // its exponential would be 0, but the product itself is the overflow.
+    EXPECT_THROW_MSG(CheckedPower(10.0, 1e308), EOverflow, Overflow);
+    EXPECT_THROW_MSG(CheckedPower(1e-10, 1e308), EOverflow, Overflow);
+    EXPECT_THROW_MSG(CheckedPower(10.0, -1e308), EOverflow, Overflow);
     EXPECT_EQ(CheckedPower(2.0, 0.5), std::exp(0.5 * std::log(2.0)));
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,12 +13,26 @@ using namespace solver;
 
 namespace {
 
-SolverState Computed(double sigma, IterationTrace* trace = nullptr) {
+// The MaxChange of every iteration, layer by layer, as the solver reports them: trace[i][k] is
+// iteration k + 1 of layer i. The observer also checks that the iterations arrive in order.
+using Trace = std::vector<std::vector<double>>;
+
+IterationObserver Recording(Trace& trace) {
+    return [&trace](std::int32_t layer, std::int32_t iteration, double maxChange) {
+        const auto i = static_cast<std::size_t>(layer);
+        if (trace.size() <= i)
+            trace.resize(i + 1);
+        EXPECT_EQ(static_cast<std::size_t>(iteration), trace[i].size() + 1) << "layer " << layer;
+        trace[i].push_back(maxChange);
+    };
+}
+
+SolverState Computed(double sigma, Trace* trace = nullptr) {
     SolverState s;
     s.Sigma = sigma;
     SetUpProblem(s);
     FillInitialLayer(s);
-    SolveLayers(s, ConductivityForm::SumPower, trace);
+    SolveLayers(s, ConductivityForm::SumPower, trace ? Recording(*trace) : IterationObserver{});
     FillReferenceTable(s);
     return s;
 }
@@ -174,7 +189,7 @@ TEST(InterfaceConductivity, Faults) {
 }
 
 TEST(SolveLayers, SigmaTwoIterationsAndLayers) {
-    IterationTrace trace;
+    Trace trace;
     const SolverState s = Computed(2.0, &trace);
     ASSERT_EQ(trace.size(), 11u);
     ASSERT_EQ(trace[1].size(), 3u);
@@ -188,7 +203,7 @@ TEST(SolveLayers, SigmaTwoIterationsAndLayers) {
 }
 
 TEST(SolveLayers, IterationCountsOfOtherSigmas) {
-    IterationTrace one;
+    Trace one;
     const SolverState s = Computed(1.0, &one);
     EXPECT_EQ(one[1].size(), 2u);
     EXPECT_EQ(one[2].size(), 2u);
@@ -196,7 +211,7 @@ TEST(SolveLayers, IterationCountsOfOtherSigmas) {
         EXPECT_EQ(one[i].size(), 1u) << "layer " << i;
     EXPECT_NEAR(s.U[5][10], 0.093622, 5e-7);
 
-    IterationTrace half;
+    Trace half;
     Computed(0.5, &half);
     for (int i = 1; i <= 10; ++i)
         EXPECT_EQ(half[i].size(), 1u) << "layer " << i;
@@ -220,8 +235,8 @@ TEST(SolveLayers, ZeroLayerStaysZeroAfterOneIteration) {
     SolverState s;
     s.Sigma = 2.0;
     SetUpProblem(s);  // layer 0 of U is all zero: the initial layer is not filled
-    IterationTrace trace;
-    SolveLayers(s, ConductivityForm::SumPower, &trace);
+    Trace trace;
+    SolveLayers(s, ConductivityForm::SumPower, Recording(trace));
     for (int n = 1; n <= 10; ++n) {
         EXPECT_EQ(trace[n], std::vector<double>{0.0});
         for (int j = 0; j <= 10; ++j)
@@ -236,8 +251,8 @@ TEST(SolveLayers, BoundaryChangesCountAndEndTheLayerAtExactlyEps) {
     SetUpProblem(s);
     s.U[0][0] = 0.5;
     s.Eps = 0.5;  // the end node changes by exactly Eps: the layer is finished
-    IterationTrace trace;
-    SolveLayers(s, ConductivityForm::SumPower, &trace);
+    Trace trace;
+    SolveLayers(s, ConductivityForm::SumPower, Recording(trace));
     EXPECT_EQ(trace[1], std::vector<double>{0.5});
     EXPECT_EQ(s.U[0][1], 0.0);
 }
@@ -259,6 +274,9 @@ TEST(Computation, RepeatedRunsGiveIdenticalResults) {
     EXPECT_EQ(s.U.Rows(), 11u);
 }
 
+// Sigma + 2 = 1/1023.5: the ends of the interval lie near +-2^1023.5, inside the double range.
+double WidthOverflowSigma() { return -2.0 + 1.0 / 1023.5; }
+
 // A fault leaves what was stored before it and the previous run's values after it.
 struct FaultCase {
     double sigma;
@@ -278,15 +296,23 @@ TEST_P(Faults, EndTheCommandAndLeaveThePreviousRunBehindThem) {
     s.Sigma = c.sigma;
     EXPECT_THROW_MSG(RunComputation(s), rtl::EMathError, c.message);
     EXPECT_EQ(s.Sigma, c.sigma);
+    // Whatever the step, the counts describe the arrays that are there.
+    EXPECT_EQ(s.SpaceSteps, 10);
+    EXPECT_EQ(s.TimeSteps, 10);
     EXPECT_EQ(s.U.Rows(), 11u);
+    EXPECT_EQ(s.Y.Cols(), 11u);
     EXPECT_EQ(s.XNodes.size(), 11u);
+    EXPECT_EQ(s.TLayers.size(), 11u);
     const std::string step = c.step;
-    if (step == "set-up") {
+    if (step == "set-up")
         EXPECT_EQ(s.XLeft, previous.XLeft);
+    else
+        EXPECT_NE(s.XLeft, previous.XLeft);
+    if (step == "set-up" || step == "width") {
+        EXPECT_EQ(s.SpaceSteps, previous.SpaceSteps);
+        EXPECT_EQ(s.TimeSteps, previous.TimeSteps);
         EXPECT_EQ(s.XNodes, previous.XNodes);
         EXPECT_TRUE(s.U == previous.U);
-    } else {
-        EXPECT_NE(s.XLeft, previous.XLeft);
     }
     if (step != "reference") {
         EXPECT_TRUE(s.Y == previous.Y);
@@ -303,7 +329,33 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{-2.0, "Floating point division by zero", "set-up"},
                     FaultCase{-1.9995, "Floating point overflow", "set-up"},
                     FaultCase{-2.0005, "Floating point overflow", "reference"},
-                    FaultCase{-2.0001, "Floating point division by zero", "reference"}));
+                    FaultCase{-2.0001, "Floating point division by zero", "reference"},
+                    // B = (Sigma/((Sigma+2)*2))^(1/Sigma): ln of the base times 1e307 leaves the range
+                    // towards minus infinity; the power would be 0, the product is the overflow.
+                    FaultCase{1e-307, "Floating point overflow", "initial"},
+                    // A negative base is invalid whatever the exponent, also where 1/Sigma overflows
+                    // and where the base itself underflows to -0.
+                    FaultCase{-1e-310, "Invalid floating point operation", "initial"},
+                    FaultCase{-5.56e-309, "Invalid floating point operation", "initial"},
+                    FaultCase{-DBL_TRUE_MIN, "Invalid floating point operation", "initial"},
+                    // 2^(1/(Sigma+2)) is finite, twice it is not: the interval's width overflows
+                    // after XLeft has been stored.
+                    FaultCase{WidthOverflowSigma(), "Floating point overflow", "width"}));
+
+TEST(Faults, WidthOverflowOnAFirstRunLeavesNoCountWithoutItsArrays) {
+    const double sigma = WidthOverflowSigma();
+    ASSERT_GT(1.0 / (sigma + 2.0), 1023.0);
+    ASSERT_LT(1.0 / (sigma + 2.0), 1024.0);
+    SolverState s;
+    s.Sigma = sigma;
+    EXPECT_THROW_MSG(RunComputation(s), rtl::EOverflow, "Floating point overflow");
+    EXPECT_LT(s.XLeft, -1e307);  // the end was stored; the width is what overflowed
+    EXPECT_EQ(s.SpaceSteps, 0);
+    EXPECT_EQ(s.TimeSteps, 0);
+    EXPECT_TRUE(s.XNodes.empty());
+    EXPECT_TRUE(s.U.Empty());
+    EXPECT_TRUE(s.Y.Empty());
+}
 
 TEST(Faults, InitialLayerStopsAtTheFirstNodeInsideTheFront) {
     SolverState s;

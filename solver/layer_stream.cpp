@@ -1,0 +1,60 @@
+#include "layer_stream.h"
+
+#include <cstddef>
+#include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/rtl/exception.h"
+#include "scheme.h"
+
+namespace solver {
+
+void StreamComputation(SolverState& s, const GridOptions& grid, const LayerObserver& onLayer,
+                       const IterationObserver& onIteration) {
+    scheme::SetUpGrid(s, grid);
+    const auto nodes = static_cast<std::size_t>(s.SpaceSteps) + 1;
+    std::vector<double> previous(nodes, 0.0);
+    std::vector<double> current(nodes, 0.0);
+    std::vector<double> reference(nodes, 0.0);
+
+    {
+        std::optional<double> b;  // the initial layer's own B, as FillInitialLayer forms it
+        scheme::FillProfile(s, StartTime, b, previous.data());
+    }
+
+    std::optional<double> referenceB;  // carried through the layers of Y, as FillReferenceTable does
+    std::exception_ptr referenceFault;
+    const auto pass = [&](std::int32_t n, const std::vector<double>& u) {
+        if (referenceFault)
+            return;
+        try {
+            scheme::FillProfile(s, StartTime + s.TLayers[static_cast<std::size_t>(n)], referenceB, reference.data());
+        } catch (const rtl::EMathError&) {
+            referenceFault = std::current_exception();
+            return;
+        }
+        onLayer(FinishedLayer{n, u, reference});
+    };
+
+    pass(0, previous);
+    if (s.SpaceSteps >= 1) {
+        scheme::WithConductivity(grid.Conductivity, s.Sigma, [&](auto conductivity) {
+            const double factor = scheme::SweepFactor(s);
+            for (std::int32_t i = 1; i <= s.TimeSteps; ++i) {
+                scheme::SolveLayer(s, conductivity, factor, i, previous.data(), current.data(), onIteration);
+                pass(i, current);
+                std::swap(previous, current);
+            }
+        });
+    } else {
+        // No interior node: the window's solver leaves layers 1..M as they were, zero in a fresh table.
+        for (std::int32_t i = 1; i <= s.TimeSteps; ++i)
+            pass(i, current);
+    }
+    if (referenceFault)
+        std::rethrow_exception(referenceFault);
+}
+
+}  // namespace solver

@@ -1,0 +1,160 @@
+#pragma once
+// The building blocks of the scheme, shared by its two drivers: the window's steps (solver.h),
+// which fill whole tables in place, and the layer stream (layer_stream.h), which keeps two layers.
+// Each block performs the formula's operations in the formula's order on the arrays it is handed,
+// so both drivers store the same values and raise the same faults, bit for bit.
+// Private to the solver library.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/rtl/checked_math.h"
+#include "solver.h"
+#include "solver_state.h"
+
+namespace solver::scheme {
+
+// Everything of SetUpProblem but the tables U and Y, which are left as they are: the stream keeps
+// its layers elsewhere.
+void SetUpGrid(SolverState& s, const GridOptions& grid);
+
+// The self-similar profile at time t at the nodes 0..N of s, into out[0..N], node by node: a fault
+// leaves the nodes before it written. b carries B = (Sigma/((Sigma+2)*2))^(1/Sigma) from one call
+// to the next of the same table; it depends on Sigma alone and is formed at the table's first node
+// inside the front, where the formula first needs it.
+void FillProfile(const SolverState& s, double t, std::optional<double>& b, double* out);
+
+// The two conductivities, with 1/Sigma (or ln 2) kept once it has been needed. Neither quotient is
+// evaluated on the zero path, so Sigma = 0 faults only where a + b > 0, as the formula does.
+class SumPower {
+public:
+    explicit SumPower(double sigma) : sigma_(sigma) {}
+    double operator()(double a, double b) {
+        const double sum = rtl::CheckedAdd(a, b);
+        if (!(sum > 0.0))
+            return 0.0;
+        const double ln = rtl::CheckedLn(sum);
+        if (!inverse_)
+            inverse_ = rtl::CheckedDivide(1.0, sigma_);
+        return rtl::CheckedExp(rtl::CheckedDivide(rtl::CheckedMul(ln, *inverse_), 2.0));
+    }
+
+private:
+    double sigma_;
+    std::optional<double> inverse_;  // 1/Sigma, from the first interface with a positive sum on
+};
+
+class MeanPower {
+public:
+    explicit MeanPower(double sigma) : sigma_(sigma) {}
+    double operator()(double a, double b) const {
+        const double sum = rtl::CheckedAdd(a, b);
+        if (!(sum > 0.0))
+            return 0.0;
+        return rtl::CheckedExp(rtl::CheckedMul(sigma_, rtl::CheckedSub(rtl::CheckedLn(sum), ln2_)));
+    }
+
+private:
+    double sigma_;
+    double ln2_ = std::log(2.0);
+};
+
+// Calls solve(conductivity) with the form's conductivity object, so that the layer loop is
+// compiled once for each form rather than calling through a pointer at every interface.
+template <class Solve>
+void WithConductivity(ConductivityForm form, double sigma, Solve&& solve) {
+    if (form == ConductivityForm::MeanPower)
+        solve(MeanPower(sigma));
+    else
+        solve(SumPower(sigma));
+}
+
+// TimeStep / SpaceStep^2, the factor of every sweep coefficient.
+inline double SweepFactor(const SolverState& s) {
+    return rtl::CheckedDivide(s.TimeStep, rtl::CheckedMul(s.SpaceStep, s.SpaceStep));
+}
+
+// Layer i (1..M) of the implicit scheme, for the nodes j = 1..N-1 with U = 0 held at both ends:
+//
+//   (U[j][i] - U[j][i-1]) / TimeStep = (k+ (U[j+1][i] - U[j][i]) - k- (U[j][i] - U[j-1][i])) / SpaceStep^2
+//
+// where k- and k+ are the conductivities of the interfaces (j-1, j) and (j, j+1), taken from the
+// previous iterate (Picard iteration; the first iterate is the previous layer). Each iteration is
+// the tridiagonal system -CoefA[j] U[j-1] + CoefC[j] U[j] - CoefB[j] U[j+1] = RhsF[j], solved by
+// the sweep U[l] = Alpha[l+1] U[l+1] + Beta[l+1]. The coefficients are non-negative and
+// CoefC = CoefA + CoefB + 1, so 0 <= Alpha < 1 and every divisor is at least 1 + CoefB: no
+// pivoting is needed. A layer is finished at the first iteration whose largest change over all
+// nodes, the two ends included, is at most Eps.
+//
+// previous holds layer i - 1 at the nodes 0..N and cur receives layer i; both have N + 1 entries
+// and N >= 1. The work arrays are those of s. Each interface's conductivity is formed once per
+// iteration and serves as CoefB of its left node and CoefA of its right node; a + b is
+// commutative, so this is the value of either order.
+template <class Conductivity>
+void SolveLayer(SolverState& s, Conductivity& conductivity, double factor, std::int32_t i, const double* previous,
+                double* cur, const IterationObserver& onIteration) {
+    using rtl::CheckedAdd;
+    using rtl::CheckedDivide;
+    using rtl::CheckedMul;
+    using rtl::CheckedSub;
+    const std::int32_t n = s.SpaceSteps;
+    double* const iterate = s.Iterate.data();
+    double* const coefA = s.CoefA.data();
+    double* const coefB = s.CoefB.data();
+    double* const coefC = s.CoefC.data();
+    double* const rhsF = s.RhsF.data();
+    double* const alpha = s.Alpha.data();
+    double* const beta = s.Beta.data();
+
+    cur[0] = 0.0;
+    cur[n] = 0.0;
+    for (std::int32_t j = 0; j <= n; ++j)
+        iterate[j] = previous[j];
+    for (std::int32_t j = 1; j < n; ++j)
+        rhsF[j] = previous[j];
+    double maxChange = 1.0;
+    std::int32_t iterations = 0;
+    while (maxChange > s.Eps) {
+        if (++iterations > MaxIterationsPerLayer)
+            throw rtl::Exception("Layer " + std::to_string(i) + " did not settle within " +
+                                 std::to_string(MaxIterationsPerLayer) + " iterations");
+        // Coefficients and forward elimination in one pass: the elimination's chain of divisions
+        // overlaps the next interfaces' logarithms and exponentials.
+        alpha[1] = 0.0;
+        beta[1] = 0.0;
+        double left = n > 1 ? conductivity(iterate[1], iterate[0]) : 0.0;
+        for (std::int32_t j = 1; j < n; ++j) {
+            const double a = CheckedMul(factor, left);
+            const double right = conductivity(iterate[j], iterate[j + 1]);
+            const double b = CheckedMul(factor, right);
+            const double c = CheckedAdd(CheckedAdd(a, b), 1.0);
+            coefA[j] = a;
+            coefB[j] = b;
+            coefC[j] = c;
+            left = right;
+            const double d = CheckedSub(c, CheckedMul(a, alpha[j]));
+            alpha[j + 1] = CheckedDivide(b, d);
+            beta[j + 1] = CheckedDivide(CheckedAdd(CheckedMul(beta[j], a), rhsF[j]), d);
+        }
+        // Back substitution with the largest change taken on the way (the maximum of the same set
+        // of changes, whatever the order).
+        maxChange = std::fabs(CheckedSub(cur[0], iterate[0]));
+        maxChange = std::max(maxChange, std::fabs(CheckedSub(cur[n], iterate[n])));
+        for (std::int32_t l = n - 1; l >= 1; --l) {
+            cur[l] = CheckedAdd(CheckedMul(alpha[l + 1], cur[l + 1]), beta[l + 1]);
+            const double change = std::fabs(CheckedSub(cur[l], iterate[l]));
+            if (change > maxChange)
+                maxChange = change;
+        }
+        if (onIteration)
+            onIteration(i, iterations, maxChange);
+        if (maxChange > s.Eps)
+            for (std::int32_t j = 0; j <= n; ++j)
+                iterate[j] = cur[j];
+    }
+}
+
+}  // namespace solver::scheme
