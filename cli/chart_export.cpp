@@ -28,7 +28,7 @@ std::string ExecutableFolder() {
 // The module's entry of the given name; the module stays loaded until the process ends.
 void* LoadEntry([[maybe_unused]] const char* name) {
 #ifndef LUMBRA_CLI_CHART_MODULE
-    throw rtl::Exception("This lumbra-cli was built without the chart");
+    throw EFigureError("This lumbra-cli was built without the chart");
 #else
     const std::string folder = ExecutableFolder();
     // Beside the executable in the build tree, in the library folder once installed.
@@ -47,7 +47,7 @@ void* LoadEntry([[maybe_unused]] const char* name) {
         reason = ::dlerror();
         break;
     }
-    throw rtl::Exception("Cannot load the chart module " + std::string(LUMBRA_CLI_CHART_MODULE) + ": " + reason);
+    throw EFigureError("Cannot load the chart module " + std::string(LUMBRA_CLI_CHART_MODULE) + ": " + reason);
 #endif
 }
 
@@ -68,7 +68,7 @@ std::string ExportLayerChart(const solver::SolverState& s, const Options& option
     // Large enough to stay off the stack.
     const auto outcome = std::make_unique<LumbraFigureOutcome>();
     if (!entry(&tables, variant, &file, outcome.get()))
-        throw rtl::Exception(outcome->error);
+        throw EFigureError(outcome->error);
     return outcome->plotFailure;
 }
 

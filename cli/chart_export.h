@@ -6,13 +6,21 @@
 #include <string>
 
 #include "cli/options.h"
+#include "platform/rtl/exception.h"
 #include "solver/solver_state.h"
 
 namespace cli {
 
+// A figure that could not be made, for a reason of the companion's own (the module, the file):
+// its message is shown as it stands, not in the form of the window's error box.
+class EFigureError : public rtl::Exception {
+public:
+    using rtl::Exception::Exception;
+};
+
 // Plots s on a fresh chart of options.variant as the graph command does, and writes it to
 // options.figure, also when the plot stops part-way. Returns the plot's failure message (empty
-// when the plot completed). Raises rtl::Exception when the module cannot be loaded or the file
+// when the plot completed). Raises EFigureError when the module cannot be loaded or the file
 // cannot be written.
 std::string ExportLayerChart(const solver::SolverState& s, const Options& options);
 

@@ -115,6 +115,8 @@ int Run(std::span<const std::string_view> args) {
     }
     try {
         return Execute(options);
+    } catch (const EFigureError& e) {
+        WriteAll(STDERR_FILENO, e.Message() + "\n");
     } catch (const rtl::Exception& e) {
         ReportFailure(e.Message());
     } catch (const std::bad_alloc&) {
