@@ -73,4 +73,23 @@ void BM_WindowJob(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowJob)->Unit(benchmark::kMicrosecond);
 
+// The default grid study (sigma 2, mean-power, eps 1e-9, 10 x 10 refined four times with R = 4, up
+// to 80 x 640) beside its finest grid alone: the study should cost little more than that grid.
+void BM_DefaultStudy(benchmark::State& state) {
+    NullOutput null;
+    const int saved = ::dup(STDOUT_FILENO);
+    ::dup2(null.Fd(), STDOUT_FILENO);
+    const std::vector<std::string_view> study = {"--sigma", "2", "--conductivity", "mean-power", "--eps", "1e-9",
+                                                 "--format", "study"};
+    const std::vector<std::string_view> finest = {"--sigma", "2", "--conductivity", "mean-power", "--eps", "1e-9",
+                                                  "--format", "errors", "--space-steps", "80", "--time-steps", "640"};
+    const auto& args = state.range(0) == 0 ? study : finest;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cli::Run(args));
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    state.SetLabel(state.range(0) == 0 ? "study" : "finest grid alone");
+}
+BENCHMARK(BM_DefaultStudy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -1,10 +1,12 @@
-#include "chart_export.h"
+#include "cli/chart_export.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
+#include "cli/chart_module_abi.h"
 #include "platform/rtl/exception.h"
 
 namespace cli {
@@ -23,9 +25,10 @@ std::string ExecutableFolder() {
 }
 #endif
 
-ExportChartEntry LoadModule() {
+// The module's entry of the given name; the module stays loaded until the process ends.
+void* LoadEntry([[maybe_unused]] const char* name) {
 #ifndef LUMBRA_CLI_CHART_MODULE
-    throw rtl::Exception("This lumbra-cli was built without the chart");
+    throw EFigureError("This lumbra-cli was built without the chart");
 #else
     const std::string folder = ExecutableFolder();
     // Beside the executable in the build tree, in the library folder once installed.
@@ -34,31 +37,39 @@ ExportChartEntry LoadModule() {
     for (const std::string& path : candidates) {
         if (::access(path.c_str(), F_OK) != 0)
             continue;
-        void* module = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (module == nullptr) {
             reason = ::dlerror();
             break;
         }
-        // The module stays loaded until the process ends.
-        if (void* entry = ::dlsym(module, ExportChartEntryName))
-            return reinterpret_cast<ExportChartEntry>(entry);
+        if (void* entry = ::dlsym(module, name))
+            return entry;
         reason = ::dlerror();
         break;
     }
-    throw rtl::Exception("Cannot load the chart module " + std::string(LUMBRA_CLI_CHART_MODULE) + ": " + reason);
+    throw EFigureError("Cannot load the chart module " + std::string(LUMBRA_CLI_CHART_MODULE) + ": " + reason);
 #endif
+}
+
+LumbraFigureFile FigureFile(const Options& options) {
+    static constexpr int Formats[] = {LumbraFigurePng, LumbraFigureSvg, LumbraFigurePdf};
+    return {options.figure->path.c_str(), Formats[static_cast<int>(options.figure->format)], options.chartWidth,
+            options.chartHeight, options.scale};
 }
 
 }  // namespace
 
-std::string ExportChart(const solver::SolverState& s, const ChartRequest& request) {
-    const ExportChartEntry entry = LoadModule();
-    char message[1024] = "";
-    char error[4096 + 64] = "";  // room for a file name as long as a path may be
-    if (!entry(s, static_cast<int>(request.Variant), request.Width, request.Height, request.File.c_str(), message,
-               sizeof message, error, sizeof error))
-        throw rtl::Exception(error);
-    return message;
+std::string ExportLayerChart(const solver::SolverState& s, const Options& options) {
+    const auto entry = reinterpret_cast<LumbraWriteLayerChartEntry>(LoadEntry(LUMBRA_WRITE_LAYER_CHART_ENTRY));
+    // The tables are lent as they lie: a table's cells are stored layer by layer, as the boundary wants.
+    const LumbraGridTables tables = {s.SpaceSteps, s.TimeSteps, s.XNodes.data(), s.U.Column(0), s.Y.Column(0)};
+    const LumbraFigureFile file = FigureFile(options);
+    const int variant = options.variant == ChartVariant::Dotrell ? LumbraChartDotrell : LumbraChartLumbra;
+    // Large enough to stay off the stack.
+    const auto outcome = std::make_unique<LumbraFigureOutcome>();
+    if (!entry(&tables, variant, &file, outcome.get()))
+        throw EFigureError(outcome->error);
+    return outcome->plotFailure;
 }
 
 }  // namespace cli

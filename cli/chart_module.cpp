@@ -1,29 +1,27 @@
-// lumbra-cli-chart.so: the Qt half of lumbra-cli, loaded only by runs that write a picture.
-// It plots the finished state on a fresh chart of the chosen program, exactly as that program's
-// graph command would, and renders it off screen into a PNG file.
+// lumbra-cli-chart.so: the Qt half of lumbra-cli, loaded only by runs that write a figure.
+// It plots the finished tables on a fresh chart of the chosen program, exactly as that program's
+// graph command would, and draws it off screen into a PNG, SVG or PDF file.
 
 #include <QGuiApplication>
-#include <QImage>
-#include <QSize>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
 #include "app/chart_setup.h"
 #include "app/window_description.h"
-#include "chart_export.h"
-#include "platform/forms/font_preload.h"
+#include "cli/chart_module_abi.h"
+#include "cli/figure_file.h"
 #include "output/plot_layers.h"
-#include "png_file.h"
-#include "platform/chart/chart_view.h"
 #include "platform/chart/tchart.h"
 #include "platform/rtl/exception.h"
+#include "solver/solver_state.h"
 
 namespace {
 
@@ -32,16 +30,37 @@ namespace {
 void DropQtMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 // Copies text into a buffer of the caller's, cut to its capacity and zero-terminated.
-void CopyOut(std::string_view text, char* buffer, std::size_t capacity) {
-    if (capacity == 0)
-        return;
-    const std::size_t n = std::min(text.size(), capacity - 1);
+template <std::size_t Capacity>
+void CopyOut(std::string_view text, char (&buffer)[Capacity]) {
+    const std::size_t n = std::min(text.size(), Capacity - 1);
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
 }
 
-bool Export(const solver::SolverState& s, int variant, int width, int height, const char* file, std::string* message,
-            std::string* error) {
+// The graph command reads layers 0..10 only, so only those are copied: a state whose tables hold
+// min(M + 1, 11) layers plots exactly as the whole one does, the list error at a missing layer
+// included, at a cost that does not grow with M.
+constexpr std::size_t PlottedLayers = 11;
+
+solver::SolverState StateForPlot(const LumbraGridTables& tables) {
+    solver::SolverState s;
+    s.SpaceSteps = tables.spaceSteps;
+    s.TimeSteps = tables.timeSteps;
+    const std::size_t nodes = static_cast<std::size_t>(tables.spaceSteps) + 1;
+    const std::size_t layers = std::min(static_cast<std::size_t>(tables.timeSteps) + 1, PlottedLayers);
+    s.XNodes.assign(tables.xNodes, tables.xNodes + nodes);
+    s.U.Resize(nodes, layers);
+    s.Y.Resize(nodes, layers);
+    for (std::size_t n = 0; n < layers; ++n) {
+        std::copy_n(tables.u + n * nodes, nodes, s.U.Column(n));
+        std::copy_n(tables.y + n * nodes, nodes, s.Y.Column(n));
+    }
+    return s;
+}
+
+// Returns true when the file was written; the plot's failure and the file's go to outcome.
+bool WriteLayerChart(const LumbraGridTables& tables, int variant, const LumbraFigureFile& file,
+                     LumbraFigureOutcome& outcome) {
     // The offscreen platform, whatever the environment says: the picture needs fonts but no display.
     int argc = 3;
     char arg0[] = "lumbra-cli";
@@ -49,46 +68,40 @@ bool Export(const solver::SolverState& s, int variant, int width, int height, co
     char arg2[] = "offscreen";
     char* argv[] = {arg0, arg1, arg2, nullptr};
     qInstallMessageHandler(DropQtMessage);
-    forms::FontPreload fonts;  // the font configuration loads beside Qt's own start
     QGuiApplication application(argc, argv);
-    fonts.ApplicationReady();
 
     chart::TChart chart;
-    app::SetUpChart(chart, variant == static_cast<int>(cli::ChartVariant::Dotrell) ? app::DotrellWindow()
-                                                                                    : app::LumbraWindow());
+    app::SetUpChart(chart, variant == LumbraChartDotrell ? app::DotrellWindow() : app::LumbraWindow());
     try {
-        output::PlotLayers(s, chart);
+        output::PlotLayers(StateForPlot(tables), chart);
     } catch (const rtl::Exception& e) {
         // Dotrell's list error: the points added before it stay on the chart, and are drawn.
-        *message = e.Message();
+        CopyOut(e.Message(), outcome.plotFailure);
     }
-    const QImage image = chart::RenderChart(chart, QSize(width, height));
-    if (!cli::WritePngFile(image, file)) {
-        *error = "Cannot write the chart to '" + std::string(file) + "'";
-        return false;
-    }
-    return true;
+    const std::string error = cli::WriteChartFile(chart, file);
+    CopyOut(error, outcome.error);
+    return error.empty();
 }
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) bool LumbraCliExportChart(
-    const solver::SolverState& s, int variant, int width, int height, const char* file, char* message,
-    std::size_t messageCapacity, char* error, std::size_t errorCapacity) {
+extern "C" __attribute__((visibility("default"))) int LumbraCliWriteLayerChart(const LumbraGridTables* tables,
+                                                                              int variant,
+                                                                              const LumbraFigureFile* file,
+                                                                              LumbraFigureOutcome* outcome) {
+    outcome->plotFailure[0] = '\0';
+    outcome->error[0] = '\0';
     // Nothing may leave the module as an exception: the caller gets every failure as text.
-    std::string plotFailure;
-    std::string failure;
-    bool written = false;
     try {
-        written = Export(s, variant, width, height, file, &plotFailure, &failure);
+        return WriteLayerChart(*tables, variant, *file, *outcome) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        CopyOut("Out of memory", outcome->error);
     } catch (const std::exception& e) {
-        failure = e.what();
+        CopyOut(e.what(), outcome->error);
     } catch (...) {
-        failure = "The chart could not be drawn";
+        CopyOut("The chart could not be drawn", outcome->error);
     }
-    CopyOut(plotFailure, message, messageCapacity);
-    CopyOut(failure, error, errorCapacity);
-    return written;
+    return 0;
 }
 
-static_assert(std::is_same_v<decltype(&LumbraCliExportChart), cli::ExportChartEntry>);
+static_assert(std::is_same_v<decltype(&LumbraCliWriteLayerChart), LumbraWriteLayerChartEntry>);

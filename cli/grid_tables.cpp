@@ -1,4 +1,4 @@
-#include "grid_tables.h"
+#include "cli/grid_tables.h"
 
 #include <charconv>
 #include <cmath>
@@ -67,27 +67,28 @@ void WriteCsv(const solver::SolverState& s, OutputWriter& out) {
     }
 }
 
-std::vector<LayerError> ComputeLayerErrors(const solver::SolverState& s) {
+LayerError ComputeLayerError(const solver::SolverState& s, std::size_t n) {
     using rtl::CheckedAdd;
     using rtl::CheckedMul;
     using rtl::CheckedSub;
-    const std::size_t nodes = s.U.Rows();
-    const std::size_t layers = s.U.Cols();
-    std::vector<LayerError> errors(layers);
-    for (std::size_t n = 0; n < layers; ++n) {
-        double max = 0.0;
-        double sum = 0.0;
-        double squares = 0.0;
-        for (std::size_t j = 0; j < nodes; ++j) {
-            const double d = std::fabs(CheckedSub(s.U[j][n], s.Y[j][n]));
-            if (d > max)
-                max = d;
-            sum = CheckedAdd(sum, d);
-            squares = CheckedAdd(squares, CheckedMul(d, d));
-        }
-        errors[n] = {CheckedAdd(solver::StartTime, s.TLayers[n]), max, CheckedMul(s.SpaceStep, sum),
-                     std::sqrt(CheckedMul(s.SpaceStep, squares))};
+    double max = 0.0;
+    double sum = 0.0;
+    double squares = 0.0;
+    for (std::size_t j = 0; j < s.U.Rows(); ++j) {
+        const double d = std::fabs(CheckedSub(s.U[j][n], s.Y[j][n]));
+        if (d > max)
+            max = d;
+        sum = CheckedAdd(sum, d);
+        squares = CheckedAdd(squares, CheckedMul(d, d));
     }
+    return {CheckedAdd(solver::StartTime, s.TLayers[n]), max, CheckedMul(s.SpaceStep, sum),
+            std::sqrt(CheckedMul(s.SpaceStep, squares))};
+}
+
+std::vector<LayerError> ComputeLayerErrors(const solver::SolverState& s) {
+    std::vector<LayerError> errors(s.U.Cols());
+    for (std::size_t n = 0; n < errors.size(); ++n)
+        errors[n] = ComputeLayerError(s, n);
     return errors;
 }
 

@@ -7,9 +7,10 @@
 //                                max |U-Y|, h * sum |U-Y|, sqrt(h * sum (U-Y)^2)
 // Numbers are the shortest texts that read back exactly, with '.', whatever the locale.
 
+#include <cstddef>
 #include <vector>
 
-#include "output_writer.h"
+#include "cli/output_writer.h"
 #include "solver/solver_state.h"
 
 namespace cli {
@@ -23,7 +24,9 @@ struct LayerError {
     double L2 = 0.0;
 };
 
-// One entry per layer 0..M. Raises the overflow fault if a sum leaves the double range.
+// The errors of layer n. Raises the overflow fault if a sum leaves the double range.
+LayerError ComputeLayerError(const solver::SolverState& s, std::size_t n);
+// One entry per layer 0..M.
 std::vector<LayerError> ComputeLayerErrors(const solver::SolverState& s);
 void WriteErrors(const std::vector<LayerError>& errors, OutputWriter& out);
 

@@ -1,5 +1,6 @@
-#include "options.h"
+#include "cli/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -12,18 +13,25 @@ namespace {
 
 constexpr std::string_view Usage =
     "Usage: lumbra-cli --sigma TEXT [--aux TEXT] [--decimal-separator C]\n"
-    "                  [--format report|csv|errors] [--space-steps N] [--time-steps M] [--eps E]\n"
-    "                  [--conductivity sum-power|mean-power]\n"
-    "                  [--png FILE [--size WxH] [--variant lumbra|dotrell]]\n"
-    "       lumbra-cli --help | --version\n";
+    "                  [--format report|csv|errors|study] [--space-steps N] [--time-steps M] [--eps E]\n"
+    "                  [--conductivity sum-power|mean-power] [--refinements K] [--time-refinement R]\n"
+    "                  [--plot FILE | --png FILE] [--size WxH] [--scale S] [--variant lumbra|dotrell]\n"
+    "       lumbra-cli -h | --help | --version\n";
 
 constexpr std::string_view Details =
     "\n"
-    "Runs the compute command of Lumbra on the given fields and writes what its graph command\n"
-    "produces, without a window.\n"
+    "Solves the nonlinear heat equation  u_t = (u^sigma u_x)_x  for times t from 1 to 2 on the\n"
+    "interval -L <= x <= L, where L = 1 + 2^(1/(sigma+2)) lies 1 beyond where the heat has spread\n"
+    "by t = 2. The temperature is 0 at both ends. At t = 1 it is the self-similar (Barenblatt-Pattle)\n"
+    "profile, a bump that is positive for |x| < 1 and 0 outside; the same closed formula at every\n"
+    "later time, whose front moves out as t^(1/(sigma+2)), is the reference the numbers are compared\n"
+    "with. The scheme is implicit: each time layer is found by Picard iterations, each a tridiagonal\n"
+    "solve, on N space intervals and M time steps (10 and 10 in the window).\n"
     "\n"
-    "  --sigma TEXT        the sigma field (required), converted as the window converts it\n"
-    "  --aux TEXT          the second field (default 0): it must be a number, which is not used\n"
+    "Writes what the window's graph command produces, or a table of the errors, to stdout.\n"
+    "\n"
+    "  --sigma TEXT        the exponent sigma (required), converted as the window converts it\n"
+    "  --aux TEXT          the window's second field (default 0): it must be a number, which is not used\n"
     "  --decimal-separator C\n"
     "                      the decimal separator of both fields and of the report, one character\n"
     "                      (default: the locale's, from LC_ALL, LC_NUMERIC or LANG; '.' if none)\n"
@@ -32,32 +40,55 @@ constexpr std::string_view Details =
     "                      time (1 + the layer's time); numbers in their shortest exact form, '.'\n"
     "  --format errors     layer,t,max_error,l1_error,l2_error of U against the reference Y over\n"
     "                      nodes 0..N: max |U-Y|, h*sum |U-Y|, sqrt(h*sum (U-Y)^2), h the space step\n"
+    "  --format study      a grid study: K grids, the first N x M, each next one with twice the space\n"
+    "                      steps and R times the time steps; one line per grid,\n"
+    "                      space_steps,time_steps,h,tau,max_error,max_order,l1_error,l1_order,\n"
+    "                      l2_error,l2_order: the errors as --format errors gives them at the last\n"
+    "                      layer (t = 2), and each order ln(e_previous/e) / ln(h_previous/h)\n"
+    "                      (empty on the first line, and where an error is 0)\n"
+    "  --refinements K     the study's number of grids (default 4), 1 <= K <= 24\n"
+    "  --time-refinement R the factor of the time steps from one grid to the next (default 4,\n"
+    "                      which keeps tau proportional to h^2), R >= 1\n"
     "  --space-steps N     space intervals (default 10), 1 <= N <= 10000000\n"
     "  --time-steps M      time steps (default 10), 1 <= M <= 10000000; also (N+1)*(M+1) <= 50000000,\n"
     "                      so that the tables take at most 800 MB (a whole run at most 1.7 GB,\n"
-    "                      and the report, which is written whole, about 55 bytes a cell more)\n"
+    "                      and the report, which is written whole, about 55 bytes a cell more);\n"
+    "                      in a study these bounds apply to its finest grid\n"
     "  --eps E             tolerance of each layer's iterations (default 0.01), finite and > 0;\n"
     "                      a layer that has not settled after 10000 iterations is a failure\n"
     "  --conductivity sum-power\n"
     "                      (a+b)^(1/(2 sigma)), the window's conductivity (default)\n"
     "  --conductivity mean-power\n"
     "                      ((a+b)/2)^sigma, the conductivity of u_t = (u^sigma u_x)_x\n"
-    "  --png FILE          also draw the chart as the graph command leaves it and write it to FILE\n"
-    "                      as PNG, without a display; the --format output still goes to stdout\n"
+    "  --plot FILE         also draw the chart as the graph command leaves it and write it to FILE,\n"
+    "                      in the format its name ends in: .png, .svg or .pdf (the last two are\n"
+    "                      vector files); no display is needed, and the --format output still goes\n"
+    "                      to stdout\n"
+    "  --png FILE          the same, always as PNG\n"
     "  --size WxH          the chart's size in pixels (default 465x337, each side 1..8192)\n"
+    "  --scale S           draw a PNG at S times the pixel density (default 1): WxH at scale 2 is a\n"
+    "                      picture of 2W x 2H pixels with lines and labels twice as thick, and its\n"
+    "                      resolution says 192 dots per inch; at most 8192 pixels a side\n"
     "  --variant lumbra    the chart of Lumbra, 22 line series (default)\n"
     "  --variant dotrell   the chart of Dotrell, 6 point series: its graph command stops at series\n"
     "                      6, so the partial chart is written, the list error goes to stderr,\n"
     "                      nothing to stdout, and the status is 1\n"
-    "                      (--size and --variant need --png)\n"
-    "  --help, --version   this text, the version; status 0\n"
+    "                      (--size, --scale and --variant need --plot or --png)\n"
+    "  -h, --help          this text; status 0\n"
+    "  --version           the version; status 0\n"
     "\n"
-    "Every option's value is the next argument, taken as it stands, even when it is empty or\n"
-    "begins with '-'; each option may be given once.\n"
+    "An option's value follows it as the next argument (--sigma 2) or after '=' (--sigma=2), and is\n"
+    "taken as it stands, even when it is empty or begins with '-'. Each option may be given once.\n"
+    "'--' ends the options.\n"
+    "\n"
+    "Examples:\n"
+    "  lumbra-cli --sigma 2 --plot chart.pdf          the report, and the chart as a PDF\n"
+    "  lumbra-cli --sigma 2 --format study --conductivity mean-power --eps 1e-9\n"
+    "                      errors and observed orders on 10x10, 20x40, 40x160 and 80x640\n"
     "\n"
     "Exit status: 0 on success; 1 when the computation, an input field or the chart fails: one line\n"
-    "on stderr, the message as the window's error box shows it, and nothing on stdout; 2 for a usage\n"
-    "error, reported with this usage on stderr.\n";
+    "on stderr, the message as the window's error box shows it (in a study, after the grid's name),\n"
+    "and nothing on stdout; 2 for a usage error, reported with this usage on stderr.\n";
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
@@ -76,16 +107,6 @@ std::int32_t ParseStepCount(std::string_view option, std::string_view text) {
         throw EUsageError(std::string(option) + " must be at least 1 and at most " + std::to_string(MaxSteps) +
                           ", not " + Quoted(text));
     return static_cast<std::int32_t>(value);
-}
-
-double ParseEps(std::string_view text) {
-    double value = 0.0;
-    const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value) ||
-        !(value > 0.0))
-        throw EUsageError("--eps needs a finite number above 0, not " + Quoted(text));
-    return value;
 }
 
 // "WxH", both sides whole numbers within 1..MaxChartSide.
@@ -109,40 +130,128 @@ void ParseSize(std::string_view text, Options& options) {
     options.chartHeight = static_cast<int>(side[1]);
 }
 
+// A finite number above 0, the whole text in C syntax.
+double ParsePositive(std::string_view option, std::string_view text) {
+    double value = 0.0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value) ||
+        !(value > 0.0))
+        throw EUsageError(std::string(option) + " needs a finite number above 0, not " + Quoted(text));
+    return value;
+}
+
+int ParseCount(std::string_view option, std::string_view text, int low, int high) {
+    const std::int64_t value = ParseInteger(option, text);
+    if (value < low || value > high)
+        throw EUsageError(std::string(option) + " must be at least " + std::to_string(low) + " and at most " +
+                          std::to_string(high) + ", not " + Quoted(text));
+    return static_cast<int>(value);
+}
+
+// --plot's format, from the end of the file name, in either case.
+FigureFormat FormatOfName(std::string_view name) {
+    const auto dot = name.rfind('.');
+    std::string extension(dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1));
+    for (char& c : extension)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (extension == "png")
+        return FigureFormat::Png;
+    if (extension == "svg")
+        return FigureFormat::Svg;
+    if (extension == "pdf")
+        return FigureFormat::Pdf;
+    throw EUsageError("--plot needs a file name ending in .png, .svg or .pdf, not " + Quoted(name));
+}
+
+// The cells of an N x M grid's tables, (N+1)*(M+1).
+long long Cells(const solver::GridOptions& grid) {
+    return (static_cast<long long>(grid.SpaceSteps) + 1) * (static_cast<long long>(grid.TimeSteps) + 1);
+}
+
+// Every grid of the study within the bounds; the finest is the largest.
+void CheckStudyGrids(const Options& options) {
+    long long n = options.grid.SpaceSteps;
+    long long m = options.grid.TimeSteps;
+    for (int k = 1; k < options.refinements; ++k) {
+        // Stops growing once past the bound, so that nothing overflows.
+        n = std::min(n * 2, MaxSteps + 1);
+        m = std::min(m * options.timeRefinement, MaxSteps + 1);
+    }
+    const std::string finest = "the study's finest grid (" + std::to_string(options.refinements) + " of " +
+                               std::to_string(options.refinements) + ")";
+    if (n > MaxSteps || m > MaxSteps)
+        throw EUsageError(finest + " has more than " + std::to_string(MaxSteps) + " " +
+                          (n > MaxSteps ? "space" : "time") + " steps");
+    const long long cells = (n + 1) * (m + 1);
+    if (cells > MaxTableCells)
+        throw EUsageError(finest + ", " + std::to_string(n) + "x" + std::to_string(m) + ", has " +
+                          std::to_string(cells) + " cells; (N+1)*(M+1) must be at most " +
+                          std::to_string(MaxTableCells));
+}
+
+// The options that take a value. Every one of them may be given once.
+constexpr std::string_view Known[] = {"--sigma",       "--aux",         "--decimal-separator", "--format",
+                                      "--space-steps", "--time-steps",  "--eps",               "--conductivity",
+                                      "--refinements", "--time-refinement", "--plot",          "--png",
+                                      "--size",        "--scale",       "--variant"};
+
 }  // namespace
+
+solver::GridOptions StudyGrid(const Options& options, int k) {
+    solver::GridOptions grid = options.grid;
+    for (int step = 0; step < k; ++step) {
+        grid.SpaceSteps *= 2;
+        grid.TimeSteps *= options.timeRefinement;
+    }
+    return grid;
+}
 
 Options ParseCommandLine(std::span<const std::string_view> args) {
     Options options;
     bool haveSigma = false;
-    bool haveSize = false;
-    bool haveVariant = false;
+    std::string_view scaleText;
     std::string seen;  // every option met so far, each followed by a blank
 
     for (std::size_t k = 0; k < args.size(); ++k) {
-        const std::string_view option = args[k];
-        if (option == "--help") {
+        const std::string_view argument = args[k];
+        if (argument == "--") {
+            // Everything after it is an operand, and lumbra-cli takes none.
+            if (k + 1 < args.size())
+                throw EUsageError("unexpected argument " + Quoted(args[k + 1]));
+            break;
+        }
+        if (!argument.starts_with("-") || argument == "-")
+            throw EUsageError("unexpected argument " + Quoted(argument));
+        if (argument == "-h" || argument == "--help") {
             options.action = Action::Help;
             return options;
         }
-        if (option == "--version") {
+        if (argument == "--version") {
             options.action = Action::Version;
             return options;
         }
-        static constexpr std::string_view Known[] = {
-            "--sigma", "--aux", "--decimal-separator", "--format", "--space-steps", "--time-steps",
-            "--eps", "--conductivity", "--png", "--size", "--variant"};
+        // "--name=value" carries its value; "--name" takes the next argument.
+        const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string_view::npos;
+        const std::string_view option = argument.substr(0, equals);
+        if (option == "--help" || option == "--version")
+            throw EUsageError(std::string(option) + " takes no value");
         bool known = false;
         for (std::string_view name : Known)
             known = known || option == name;
         if (!known)
-            throw EUsageError(option.starts_with("-") ? "unknown option " + Quoted(option)
-                                                      : "unexpected argument " + Quoted(option));
+            throw EUsageError("unknown option " + Quoted(option));
         if (seen.find(std::string(option) + ' ') != std::string::npos)
             throw EUsageError(std::string(option) + " given twice");
         seen += std::string(option) + ' ';
-        if (k + 1 == args.size())
-            throw EUsageError(std::string(option) + " needs a value");
-        const std::string_view value = args[++k];
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            value = argument.substr(equals + 1);
+        } else {
+            if (k + 1 == args.size())
+                throw EUsageError(std::string(option) + " needs a value");
+            value = args[++k];
+        }
 
         if (option == "--sigma") {
             options.sigmaText = value;
@@ -160,14 +269,16 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
                 options.format = OutputFormat::Csv;
             else if (value == "errors")
                 options.format = OutputFormat::Errors;
+            else if (value == "study")
+                options.format = OutputFormat::Study;
             else
-                throw EUsageError("--format needs report, csv or errors, not " + Quoted(value));
+                throw EUsageError("--format needs report, csv, errors or study, not " + Quoted(value));
         } else if (option == "--space-steps") {
             options.grid.SpaceSteps = ParseStepCount(option, value);
         } else if (option == "--time-steps") {
             options.grid.TimeSteps = ParseStepCount(option, value);
         } else if (option == "--eps") {
-            options.grid.Eps = ParseEps(value);
+            options.grid.Eps = ParsePositive(option, value);
         } else if (option == "--conductivity") {
             if (value == "sum-power")
                 options.grid.Conductivity = solver::ConductivityForm::SumPower;
@@ -175,13 +286,22 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
                 options.grid.Conductivity = solver::ConductivityForm::MeanPower;
             else
                 throw EUsageError("--conductivity needs sum-power or mean-power, not " + Quoted(value));
-        } else if (option == "--png") {
+        } else if (option == "--refinements") {
+            options.refinements = ParseCount(option, value, 1, MaxRefinements);
+        } else if (option == "--time-refinement") {
+            options.timeRefinement = ParseCount(option, value, 1, static_cast<int>(MaxSteps));
+        } else if (option == "--plot" || option == "--png") {
+            if (options.figure)
+                throw EUsageError("--plot and --png name the same figure: give one of them");
             if (value.empty())
-                throw EUsageError("--png needs a file name");
-            options.pngFile = std::string(value);
+                throw EUsageError(std::string(option) + " needs a file name");
+            options.figure = FigureTarget{std::string(value),
+                                          option == "--png" ? FigureFormat::Png : FormatOfName(value)};
         } else if (option == "--size") {
             ParseSize(value, options);
-            haveSize = true;
+        } else if (option == "--scale") {
+            options.scale = ParsePositive(option, value);
+            scaleText = value;
         } else if (option == "--variant") {
             if (value == "lumbra")
                 options.variant = ChartVariant::Lumbra;
@@ -189,19 +309,40 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
                 options.variant = ChartVariant::Dotrell;
             else
                 throw EUsageError("--variant needs lumbra or dotrell, not " + Quoted(value));
-            haveVariant = true;
         }
     }
 
     if (!haveSigma)
         throw EUsageError("--sigma is required");
-    const long long cells = (static_cast<long long>(options.grid.SpaceSteps) + 1) *
-                            (static_cast<long long>(options.grid.TimeSteps) + 1);
-    if (cells > MaxTableCells)
-        throw EUsageError("the grid has " + std::to_string(cells) + " cells; (N+1)*(M+1) must be at most " +
-                          std::to_string(MaxTableCells));
-    if ((haveSize || haveVariant) && !options.pngFile)
-        throw EUsageError(std::string(haveSize ? "--size" : "--variant") + " needs --png");
+    const auto given = [&seen](std::string_view option) {
+        return seen.find(std::string(option) + ' ') != std::string::npos;
+    };
+    if (options.format == OutputFormat::Study) {
+        if (options.figure)
+            throw EUsageError("--format study cannot be combined with --plot or --png");
+        CheckStudyGrids(options);
+    } else {
+        for (std::string_view option : {"--refinements", "--time-refinement"})
+            if (given(option))
+                throw EUsageError(std::string(option) + " needs --format study");
+        const long long cells = Cells(options.grid);
+        if (cells > MaxTableCells)
+            throw EUsageError("the grid has " + std::to_string(cells) + " cells; (N+1)*(M+1) must be at most " +
+                              std::to_string(MaxTableCells));
+    }
+    for (std::string_view option : {"--size", "--scale", "--variant"})
+        if (given(option) && !options.figure)
+            throw EUsageError(std::string(option) + " needs --plot or --png");
+    if (options.figure && options.figure->format == FigureFormat::Png) {
+        // Capped only so that the message's numbers stay whole numbers; no cap is ever drawn.
+        const double width = std::min(std::round(options.chartWidth * options.scale), 1e12);
+        const double height = std::min(std::round(options.chartHeight * options.scale), 1e12);
+        if (!(width >= 1 && height >= 1 && width <= MaxChartSide && height <= MaxChartSide))
+            throw EUsageError("--scale " + Quoted(scaleText) + " makes the picture " +
+                              std::to_string(static_cast<long long>(width)) + "x" +
+                              std::to_string(static_cast<long long>(height)) +
+                              " pixels; each side must be from 1 to " + std::to_string(MaxChartSide));
+    }
     return options;
 }
 

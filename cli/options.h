@@ -1,7 +1,8 @@
 #pragma once
-// The command line of lumbra-cli, read into Options. Every option's value is the next argument,
-// taken as it stands (empty, or beginning with "-", alike). Anything the line gets wrong is an
-// EUsageError, which main reports with the usage and status 2.
+// The command line of lumbra-cli, read into Options, as GNU tools read theirs: an option's value is
+// either the rest of the argument after '=' (--sigma=2) or the next argument (--sigma 2), taken as it
+// stands (empty, or beginning with "-", alike); "--" ends the options. Anything the line gets wrong
+// is an EUsageError, which main reports with the usage and status 2.
 
 #include <optional>
 #include <span>
@@ -19,16 +20,25 @@ public:
 };
 
 enum class Action { Run, Help, Version };
-enum class OutputFormat { Report, Csv, Errors };
+enum class OutputFormat { Report, Csv, Errors, Study };
 enum class ChartVariant { Lumbra, Dotrell };
+// The figure's file format: --png's, or the one --plot's file name ends in.
+enum class FigureFormat { Png, Svg, Pdf };
+
+struct FigureTarget {
+    std::string path;
+    FigureFormat format = FigureFormat::Png;
+};
 
 // The grid must fit comfortably in memory: the two tables U and Y at most this many cells each
 // ((N + 1) * (M + 1)), 8 bytes a cell, so 800 MB for both; and N or M at most MaxSteps, so that
 // the solver's eight node arrays take at most 640 MB more.
 inline constexpr long long MaxTableCells = 50'000'000;
 inline constexpr long long MaxSteps = 10'000'000;
-// The largest chart picture, in pixels along either side.
+// The largest chart picture, in pixels along either side (after --scale).
 inline constexpr int MaxChartSide = 8192;
+// A study of more grids than this would pass MaxSteps from any start.
+inline constexpr int MaxRefinements = 24;
 
 struct Options {
     Action action = Action::Run;
@@ -37,11 +47,19 @@ struct Options {
     std::optional<char> decimalSeparator;  // unset: the locale's
     OutputFormat format = OutputFormat::Report;
     solver::GridOptions grid;
-    std::optional<std::string> pngFile;
+    // The study: Refinements grids, the first of them grid; each next one with twice the space
+    // steps and TimeRefinement times the time steps.
+    int refinements = 4;
+    int timeRefinement = 4;
+    std::optional<FigureTarget> figure;
     int chartWidth = 465;  // the window's chart, Chart1, is 465 x 337
     int chartHeight = 337;
+    double scale = 1.0;  // pixels of a PNG per pixel of the chart
     ChartVariant variant = ChartVariant::Lumbra;
 };
+
+// Grid k (0-based) of the study that options describe.
+solver::GridOptions StudyGrid(const Options& options, int k);
 
 // args excludes the program name.
 Options ParseCommandLine(std::span<const std::string_view> args);

@@ -1,4 +1,4 @@
-#include "output_writer.h"
+#include "cli/output_writer.h"
 
 #include <unistd.h>
 

@@ -1,16 +1,18 @@
-#include "run.h"
+#include "cli/run.h"
 
 #include <unistd.h>
 
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
-#include "chart_export.h"
-#include "grid_tables.h"
-#include "options.h"
+#include "cli/chart_export.h"
+#include "cli/grid_tables.h"
+#include "cli/options.h"
+#include "cli/study.h"
+#include "cli/output_writer.h"
 #include "output/layer_report.h"
-#include "output_writer.h"
 #include "platform/rtl/decimal_separator.h"
 #include "platform/rtl/display_message.h"
 #include "platform/rtl/exception.h"
@@ -33,9 +35,20 @@ void WriteAll(int fd, std::string_view text) {
 
 void ReportFailure(std::string_view message) { WriteAll(STDERR_FILENO, rtl::MessageForDisplay(message) + "\n"); }
 
+int ExecuteStudy(const Options& options, char separator) {
+    const std::vector<StudyRow> rows = RunStudy(options, separator);
+    OutputWriter out(STDOUT_FILENO);
+    WriteStudy(rows, out);
+    out.Flush();
+    return ExitSuccess;
+}
+
 // Everything after the arguments have been read. Raises the failure that ends the run.
 int Execute(const Options& options) {
     const char separator = options.decimalSeparator ? *options.decimalSeparator : rtl::LocaleDecimalSeparator();
+    if (options.format == OutputFormat::Study)
+        return ExecuteStudy(options, separator);
+
     solver::SolverState s;
     solver::StoreInputs(s, options.sigmaText, options.auxText, separator);
     solver::RunComputation(s, options.grid);
@@ -47,11 +60,10 @@ int Execute(const Options& options) {
         output::WriteLayerReport(s, report, separator);
     else if (options.format == OutputFormat::Errors)
         errors = ComputeLayerErrors(s);
-    if (options.pngFile) {
+    if (options.figure) {
         // The graph command plots first; in Dotrell the plot stops with the list error, the
-        // picture shows what it had drawn, and no report follows.
-        const std::string plotFailure =
-            ExportChart(s, {options.variant, options.chartWidth, options.chartHeight, *options.pngFile});
+        // figure shows what it had drawn, and no report follows.
+        const std::string plotFailure = ExportLayerChart(s, options);
         if (!plotFailure.empty()) {
             ReportFailure(plotFailure);
             return ExitFailure;
@@ -73,6 +85,8 @@ int Execute(const Options& options) {
     case OutputFormat::Errors:
         WriteErrors(errors, out);
         break;
+    case OutputFormat::Study:
+        break;  // ExecuteStudy's
     }
     out.Flush();
     return ExitSuccess;
@@ -101,6 +115,8 @@ int Run(std::span<const std::string_view> args) {
     }
     try {
         return Execute(options);
+    } catch (const EFigureError& e) {
+        WriteAll(STDERR_FILENO, e.Message() + "\n");
     } catch (const rtl::Exception& e) {
         ReportFailure(e.Message());
     } catch (const std::bad_alloc&) {

@@ -2,7 +2,9 @@
 // lumbra-cli from its arguments to its exit status:
 //
 //   arguments -> Options -> input step (Sigma, then AuxValue, as the window converts its fields)
-//   -> the compute command's four steps -> [chart picture] -> report, csv or errors on stdout
+//   -> the compute command's four steps -> [chart figure] -> report, csv or errors on stdout
+//   or, for a study, per grid: input step -> the four steps -> errors of the last layer; then the
+//   table of errors and orders on stdout
 //
 // A failure of the input, the computation or the chart ends the run with one line on stderr, the
 // message as the window's error box shows it, status 1 and nothing on stdout; a usage error with

@@ -6,7 +6,9 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev       # the programs and their views
+  qt6-svg-dev                                     # lumbra-cli's SVG figures
   libgtest-dev libgmock-dev libbenchmark-dev      # tests and benchmarks
+  poppler-utils                                   # the tests render lumbra-cli's PDF figures
   clang-14 libclang-rt-14-dev                     # fuzzing (libFuzzer) and sanitizer runtimes
   xvfb xauth xdotool                              # running and driving the programs without a screen
   libxcb1-dev libfontconfig-dev                   # the window probe; warming the font configuration

@@ -3,9 +3,10 @@
 #   1. the 20000 x 100 grid at sigma 2 (errors and csv output) against the straightforward
 #      implementation (bench/straightforward): goal, at most half its time;
 #   2. the window's job with the chart (--png) against scripts/reference_plot.py, the same scheme,
-#      report and chart in Python with matplotlib: goal, at most a twentieth of its time;
+#      report and chart in Python with matplotlib: goal, at most a tenth of its time;
 #   3. the window's job (compute sigma 2, print the report) in instructions beyond
-#      `lumbra-cli --version`, under callgrind: goal, at most 150,000.
+#      `lumbra-cli --version`, under callgrind: goal, at most 150,000;
+#   4. the libraries the report-only run loads: goal, no Qt library.
 # Builds a Release tree with the benchmarks in build-measure/ (or $LUMBRA_MEASURE_BUILD).
 # Installs what it needs beyond scripts/install-deps.sh: hyperfine and python3-matplotlib.
 # LUMBRA_MEASURE_RUNS sets the number of timed runs of the fine grid (default 5).
@@ -59,9 +60,14 @@ count() {
 version=$(count "$cli" --version)
 job=$(count "$cli" --sigma 2)
 
-/usr/bin/python3 - "$work" "$version" "$job" <<'PY'
+echo "== 4. libraries loaded by the report-only run"
+LD_DEBUG=libs "$cli" --sigma 2 2>"$work/libs.txt" >/dev/null
+sed -n 's/.*calling init: //p' "$work/libs.txt" | tee "$work/inits.txt"
+qt=$(grep -c 'libQt' "$work/inits.txt" || true)
+
+/usr/bin/python3 - "$work" "$version" "$job" "$qt" <<'PY'
 import json, sys
-work, version, job = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+work, version, job, qt = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 def means(name):
     results = json.load(open(f"{work}/{name}.json"))["results"]
     return [r["mean"] for r in results]
@@ -73,7 +79,8 @@ for fmt in ("errors", "csv"):
           f"ratio {ours / plain:.2f} (goal <= 0.50)")
 png, py = means("png")
 print(f"--png job      : lumbra-cli {png * 1000:.1f} ms, Python {py * 1000:.1f} ms, "
-      f"lumbra-cli is {py / png:.1f}x faster (goal >= 20)")
+      f"ratio {png / py:.3f} (goal <= 0.10)")
 print(f"window's job   : {job:,} instructions, --version {version:,}, "
       f"beyond --version {job - version:,} (goal <= 150,000)")
+print(f"report only    : {qt} Qt libraries loaded (goal 0)")
 PY

@@ -56,11 +56,13 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// The comma-separated fields of a line, an empty one at either end included.
 std::vector<std::string> Fields(const std::string& line) {
     std::vector<std::string> fields;
-    std::stringstream in(line);
-    for (std::string field; std::getline(in, field, ',');)
-        fields.push_back(field);
+    std::size_t start = 0;
+    for (std::size_t end; (end = line.find(',', start)) != std::string::npos; start = end + 1)
+        fields.push_back(line.substr(start, end - start));
+    fields.push_back(line.substr(start));
     return fields;
 }
 
@@ -288,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--sigma", "2", "--decimal-separator", ""}, "--decimal-separator needs exactly one character, not ''"},
         UsageCase{{"--sigma", "2", "--decimal-separator", ".,"},
                   "--decimal-separator needs exactly one character, not '.,'"},
-        UsageCase{{"--sigma", "2", "--format", "xml"}, "--format needs report, csv or errors, not 'xml'"},
+        UsageCase{{"--sigma", "2", "--format", "xml"}, "--format needs report, csv, errors or study, not 'xml'"},
         UsageCase{{"--sigma", "2", "--conductivity", "mean"},
                   "--conductivity needs sum-power or mean-power, not 'mean'"},
         UsageCase{{"--sigma", "2", "--png", "a.png", "--size", "0x10"},
@@ -296,8 +298,41 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--sigma", "2", "--png", "a.png", "--size", "465"},
                   "--size needs WxH with whole numbers from 1 to 8192, not '465'"},
         UsageCase{{"--sigma", "2", "--png", "a.png", "--variant", "both"}, "--variant needs lumbra or dotrell, not 'both'"},
-        UsageCase{{"--sigma", "2", "--variant", "dotrell"}, "--variant needs --png"},
-        UsageCase{{"--sigma", "2", "--png", ""}, "--png needs a file name"}));
+        UsageCase{{"--sigma", "2", "--variant", "dotrell"}, "--variant needs --plot or --png"},
+        UsageCase{{"--sigma", "2", "--png", ""}, "--png needs a file name"},
+        UsageCase{{"--sigma", "2", "--plot", "chart.gif"},
+                  "--plot needs a file name ending in .png, .svg or .pdf, not 'chart.gif'"},
+        UsageCase{{"--sigma", "2", "--plot", "png"}, "--plot needs a file name ending in .png, .svg or .pdf, not 'png'"},
+        UsageCase{{"--sigma", "2", "--plot", "a.png", "--png", "b.png"},
+                  "--plot and --png name the same figure: give one of them"},
+        UsageCase{{"--sigma", "2", "--scale", "2"}, "--scale needs --plot or --png"},
+        UsageCase{{"--sigma", "2", "--plot", "a.png", "--scale", "0"}, "--scale needs a finite number above 0, not '0'"},
+        UsageCase{{"--sigma", "2", "--plot", "a.png", "--scale", "20"},
+                  "--scale '20' makes the picture 9300x6740 pixels; each side must be from 1 to 8192"},
+        UsageCase{{"--sigma", "2", "--plot", "a.png", "--size", "1x1", "--scale", "0.1"},
+                  "--scale '0.1' makes the picture 0x0 pixels; each side must be from 1 to 8192"},
+        UsageCase{{"--sigma", "2", "--refinements", "3"}, "--refinements needs --format study"},
+        UsageCase{{"--sigma", "2", "--time-refinement", "2"}, "--time-refinement needs --format study"},
+        UsageCase{{"--sigma", "2", "--format", "study", "--refinements", "0"},
+                  "--refinements must be at least 1 and at most 24, not '0'"},
+        UsageCase{{"--sigma", "2", "--format", "study", "--time-refinement", "0"},
+                  "--time-refinement must be at least 1 and at most 10000000, not '0'"},
+        UsageCase{{"--sigma", "2", "--format", "study", "--plot", "a.svg"},
+                  "--format study cannot be combined with --plot or --png"},
+        // The bounds apply to the finest grid: 10 x 10 is fine, its seventh refinement is not.
+        UsageCase{{"--sigma", "2", "--format", "study", "--refinements", "8"},
+                  "the study's finest grid (8 of 8), 1280x163840, has 209880321 cells; (N+1)*(M+1) must be at "
+                  "most 50000000"},
+        UsageCase{{"--sigma", "2", "--format", "study", "--refinements", "24", "--time-refinement", "1"},
+                  "the study's finest grid (24 of 24) has more than 10000000 space steps"},
+        // GNU conventions: '=' joins a value to its option, "--" ends the options.
+        UsageCase{{"--sigma=2", "--sigma=3"}, "--sigma given twice"},
+        UsageCase{{"--sigma=2", "--bogus=1"}, "unknown option '--bogus'"},
+        UsageCase{{"--sigma=2", "-x"}, "unknown option '-x'"},
+        UsageCase{{"--sigma", "2", "--help=yes"}, "--help takes no value"},
+        UsageCase{{"--sigma", "2", "--", "--format"}, "unexpected argument '--format'"},
+        UsageCase{{"--", "--sigma", "2"}, "unexpected argument '--sigma'"},
+        UsageCase{{"--sigma", "2", "--format=xml"}, "--format needs report, csv, errors or study, not 'xml'"}));
 
 TEST(CliUsage, ValuesAreTakenVerbatimEvenWhenTheyLookLikeOptions) {
     // "--format" is the value of --aux here, and no number.
@@ -306,16 +341,164 @@ TEST(CliUsage, ValuesAreTakenVerbatimEvenWhenTheyLookLikeOptions) {
     EXPECT_EQ(r.Err, "'--format' is not a valid floating point value.\n");
 }
 
-TEST(CliUsage, HelpAndVersionSucceed) {
+// Each line spells the same run another way: the output must be the plain spelling's, byte for byte.
+struct SpellingCase {
+    std::vector<std::string> Args;
+    std::vector<std::string> Plain;
+};
+void PrintTo(const SpellingCase& c, std::ostream* os) { *os << Joined(c.Args); }
+
+class CliSpelling : public testing::TestWithParam<SpellingCase> {};
+
+TEST_P(CliSpelling, SameOutputAsThePlainSpelling) {
+    const ProcessResult r = Cli(GetParam().Args);
+    const ProcessResult plain = Cli(GetParam().Plain);
+    EXPECT_EQ(r.Status, plain.Status);
+    EXPECT_EQ(r.Err, plain.Err);
+    EXPECT_EQ(r.Out, plain.Out);
+    EXPECT_FALSE(plain.Out.empty() && plain.Err.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gnu, CliSpelling,
+    testing::Values(
+        SpellingCase{{"--sigma=2", "--format=errors", "--space-steps=6"},
+                     {"--sigma", "2", "--format", "errors", "--space-steps", "6"}},
+        // Only the first '=' separates: the rest is the value's.
+        SpellingCase{{"--sigma==2"}, {"--sigma", "=2"}},
+        SpellingCase{{"--sigma=", "--aux=1"}, {"--sigma", "", "--aux", "1"}},
+        SpellingCase{{"--sigma=-2"}, {"--sigma", "-2"}},
+        SpellingCase{{"--sigma", "2", "--"}, {"--sigma", "2"}},
+        SpellingCase{{"-h"}, {"--help"}},
+        SpellingCase{{"--sigma", "2", "-h", "--bogus"}, {"--help"}}));
+
+TEST(CliUsage, HelpSaysWhatIsSolvedAndListsEveryOption) {
     const ProcessResult help = Cli({"--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_EQ(help.Err, "");
-    for (const char* option : {"--sigma", "--aux", "--decimal-separator", "--format", "--space-steps", "--time-steps",
-                               "--eps", "--conductivity", "--png", "--size", "--variant", "Exit status"})
+    // The problem comes first, right after the usage: the equation, where, from what, against what.
+    const std::string problem = help.Out.substr(0, help.Out.find("--sigma TEXT    "));
+    for (const char* words : {"u_t = (u^sigma u_x)_x", "from 1 to 2", "-L <= x <= L", "0 at both ends",
+                              "self-similar", "reference"})
+        EXPECT_NE(problem.find(words), std::string::npos) << words;
+    for (const char* option : {"--sigma", "--aux", "--decimal-separator", "--format study", "--space-steps",
+                               "--time-steps", "--eps", "--conductivity", "--refinements", "--time-refinement",
+                               "--plot", "--png", "--size", "--scale", "--variant", "-h, --help", "Exit status",
+                               "lumbra-cli --sigma 2 --format study"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
     const ProcessResult version = Cli({"--version"});
     EXPECT_EQ(version.Status, 0);
     EXPECT_EQ(version.Out.rfind("lumbra-cli ", 0), 0u) << version.Out;
+}
+
+// --- the grid study ----------------------------------------------------------------------------
+
+// The last line of --format errors on one grid: layer,t,max,l1,l2.
+std::vector<double> LastLayerErrors(const std::vector<std::string>& common, int n, int m) {
+    std::vector<std::string> args = common;
+    for (const char* a : {"--format", "errors", "--space-steps"})
+        args.push_back(a);
+    args.push_back(std::to_string(n));
+    args.push_back("--time-steps");
+    args.push_back(std::to_string(m));
+    const ProcessResult r = Cli(args);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    if (r.Status != 0)
+        return {};
+    const std::vector<std::string> f = Fields(Lines(r.Out).back());
+    EXPECT_EQ(f[0], std::to_string(m));
+    return {Number(f[2]), Number(f[3]), Number(f[4])};
+}
+
+struct StudyCase {
+    std::vector<std::string> Common;  // what every grid shares: all but the grid
+    int SpaceSteps;
+    int TimeSteps;
+    int Refinements;
+    int TimeRefinement;
+    std::vector<std::string> StudyArgs;  // the study's own options, as given
+};
+void PrintTo(const StudyCase& c, std::ostream* os) { *os << Joined(c.Common) << " " << Joined(c.StudyArgs); }
+
+class CliStudy : public testing::TestWithParam<StudyCase> {};
+
+TEST_P(CliStudy, EachLineIsItsGridsErrorsWithTheOrdersBetweenNeighbours) {
+    const StudyCase& c = GetParam();
+    std::vector<std::string> args = c.Common;
+    args.insert(args.end(), {"--format", "study"});
+    args.insert(args.end(), c.StudyArgs.begin(), c.StudyArgs.end());
+    const ProcessResult r = Cli(args);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    const std::vector<std::string> lines = Lines(r.Out);
+    ASSERT_EQ(lines.size(), 1u + c.Refinements);
+    EXPECT_EQ(lines[0], "space_steps,time_steps,h,tau,max_error,max_order,l1_error,l1_order,l2_error,l2_order");
+
+    const double sigma = Number(c.Common[1]);
+    std::vector<double> previous;
+    double previousH = 0.0;
+    int n = c.SpaceSteps;
+    int m = c.TimeSteps;
+    for (int k = 0; k < c.Refinements; ++k, n *= 2, m *= c.TimeRefinement) {
+        SCOPED_TRACE(lines[k + 1]);
+        const std::vector<std::string> f = Fields(lines[k + 1]);
+        ASSERT_EQ(f.size(), 10u);
+        EXPECT_EQ(f[0], std::to_string(n));
+        EXPECT_EQ(f[1], std::to_string(m));
+        const solver::SolverState grid = Computed(sigma, n, m);
+        EXPECT_EQ(Number(f[2]), grid.SpaceStep);
+        EXPECT_EQ(Number(f[3]), grid.TimeStep);
+        const std::vector<double> errors = LastLayerErrors(c.Common, n, m);
+        ASSERT_EQ(errors.size(), 3u);
+        for (int norm = 0; norm < 3; ++norm) {
+            EXPECT_EQ(Number(f[4 + 2 * norm]), errors[norm]) << "norm " << norm;
+            const std::string& order = f[5 + 2 * norm];
+            if (k == 0) {
+                EXPECT_EQ(order, "");
+                continue;
+            }
+            const double expected = std::log(previous[norm] / errors[norm]) / std::log(previousH / grid.SpaceStep);
+            EXPECT_NEAR(Number(order), expected, 1e-12 * std::fabs(expected)) << "norm " << norm;
+        }
+        previous = errors;
+        previousH = grid.SpaceStep;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, CliStudy,
+    testing::Values(
+        // The defaults: four grids, the time steps four times as many each time.
+        StudyCase{{"--sigma", "2", "--conductivity", "mean-power", "--eps", "1e-9"}, 10, 10, 4, 4, {}},
+        // The window's conductivity, another start, and the study's options given both ways.
+        StudyCase{{"--sigma", "1"}, 6, 5, 3, 2,
+                  {"--space-steps", "6", "--time-steps=5", "--refinements=3", "--time-refinement", "2"}},
+        // A single grid has no order at all.
+        StudyCase{{"--sigma", "0.5"}, 10, 10, 1, 4, {"--refinements", "1"}}));
+
+TEST(CliStudy, AFailureOnTheSecondGridNamesItAndWritesNothing) {
+    // At a tolerance near the rounding of the values, 10 x 10 still settles, 20 x 40 no longer does.
+    const std::vector<std::string> common = {"--sigma", "2", "--eps", "1e-16"};
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {"--format", "errors"});
+    ASSERT_EQ(Cli(args).Status, 0);
+    args.insert(args.end(), {"--space-steps", "20", "--time-steps", "40"});
+    const ProcessResult second = Cli(args);
+    ASSERT_EQ(second.Status, 1);
+
+    std::vector<std::string> study = common;
+    study.insert(study.end(), {"--format", "study"});
+    const ProcessResult r = Cli(study);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "Grid 2 of 4 (20x40): " + second.Err);
+}
+
+TEST(CliStudy, AFieldTheWindowRejectsFailsBeforeAnyGrid) {
+    const ProcessResult r = Cli({"--sigma", "x", "--format", "study"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "'x' is not a valid floating point value.\n");
 }
 
 // --- the chart --------------------------------------------------------------------------------
@@ -387,12 +570,15 @@ TEST_F(CliPng, AFailedComputationWritesNoPicture) {
     EXPECT_NE(::access(File().c_str(), F_OK), 0);
 }
 
-TEST_F(CliPng, AnUnwritableFileIsAFailure) {
-    const ProcessResult r = Cli({"--sigma", "2", "--png", folder_ + "/missing/chart.png"});
+TEST_F(CliPng, AnUnwritableFileIsAFailureThatSaysWhy) {
+    const std::string file = folder_ + "/missing/chart.png";
+    const ProcessResult r = Cli({"--sigma", "2", "--png", file});
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
-    EXPECT_NE(r.Err.find("missing/chart.png"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err, "Cannot write the chart to '" + file + "': No such file or directory\n");
+    const ProcessResult folder = Cli({"--sigma", "2", "--png", folder_});
+    EXPECT_EQ(folder.Status, 1);
+    EXPECT_EQ(folder.Err, "Cannot write the chart to '" + folder_ + "': Filename refers to a directory\n");
 }
 
 // --- bit for bit with the plain implementation ------------------------------------------------

@@ -1,0 +1,65 @@
+#pragma once
+/* The boundary between lumbra-cli and its chart module (lumbra-cli-chart.so), which holds all of the
+ * companion's Qt and is loaded only by a run that writes a figure.
+ *
+ * Plain C on purpose: nothing but scalars, zero-terminated texts and pointers to arrays of doubles
+ * crosses, so the two sides agree on the layout whatever C++ library or compiler settings each was
+ * built with, and no object is allocated on one side and freed on the other. Arrays are borrowed for
+ * the duration of the call only.
+ *
+ * Each kind of figure is an entry of its own, taking its own request; every entry reports through the
+ * same outcome. An entry never throws and never ends the process.
+ */
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The file's format; the executable decides it (from --png, or --plot's extension). */
+enum LumbraFigureFormat { LumbraFigurePng = 0, LumbraFigureSvg = 1, LumbraFigurePdf = 2 };
+
+/* The file to write. width x height is the picture in pixels at a density of 1 (96 dots per inch);
+ * a PNG holds scale times as many pixels in each direction and says so in its resolution, a vector
+ * file (SVG, PDF) is drawn at width x height points of 1/96 inch. */
+struct LumbraFigureFile {
+    const char* path;
+    int format; /* enum LumbraFigureFormat */
+    int width;
+    int height;
+    double scale;
+};
+
+/* The grid tables of a finished computation, as the window's graph command plots them.
+ * The tables u and y hold (spaceSteps + 1) * (timeSteps + 1) cells each, layer by layer:
+ * the cell of node j at layer n is [n * (spaceSteps + 1) + j]. xNodes holds spaceSteps + 1 entries. */
+struct LumbraGridTables {
+    int32_t spaceSteps;
+    int32_t timeSteps;
+    const double* xNodes;
+    const double* u;
+    const double* y;
+};
+
+/* The chart variant: whose window description sets up the chart. */
+enum LumbraChartVariant { LumbraChartLumbra = 0, LumbraChartDotrell = 1 };
+
+/* What an entry reports. plotFailure: the message with which the plot stopped part-way (the figure
+ * is still written with what it holds), empty when it completed. error: why no file was written,
+ * empty when one was. Both are zero-terminated and cut to their capacity. */
+struct LumbraFigureOutcome {
+    char plotFailure[1024];
+    char error[4096 + 256]; /* room for a file name as long as a path may be, and its reason */
+};
+
+/* The window's chart of the tables, set up as the variant's window sets it up and plotted as its
+ * graph command plots. Returns 1 when the file was written, 0 otherwise. */
+typedef int (*LumbraWriteLayerChartEntry)(const struct LumbraGridTables* tables, int variant,
+                                          const struct LumbraFigureFile* file, struct LumbraFigureOutcome* outcome);
+#define LUMBRA_WRITE_LAYER_CHART_ENTRY "LumbraCliWriteLayerChart"
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,71 @@
+#include "cli/study.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/rtl/display_message.h"
+#include "platform/rtl/exception.h"
+#include "solver/compute_command.h"
+#include "solver/solver.h"
+
+namespace cli {
+
+std::vector<StudyRow> RunStudy(const Options& options, char decimalSeparator) {
+    // A field the window would reject fails the run before any grid, with the window's message alone.
+    solver::SolverState fields;
+    solver::StoreInputs(fields, options.sigmaText, options.auxText, decimalSeparator);
+
+    std::vector<StudyRow> rows;
+    for (int k = 0; k < options.refinements; ++k) {
+        const solver::GridOptions grid = StudyGrid(options, k);
+        // One grid's tables at a time: the previous state is gone before the next is set up.
+        solver::SolverState s;
+        try {
+            solver::StoreInputs(s, options.sigmaText, options.auxText, decimalSeparator);
+            solver::RunComputation(s, grid);
+        } catch (const rtl::Exception& e) {
+            throw rtl::Exception("Grid " + std::to_string(k + 1) + " of " + std::to_string(options.refinements) +
+                                 " (" + std::to_string(grid.SpaceSteps) + "x" + std::to_string(grid.TimeSteps) +
+                                 "): " + rtl::MessageForDisplay(e.Message()));
+        }
+        rows.push_back({s.SpaceSteps, s.TimeSteps, s.SpaceStep, s.TimeStep,
+                        ComputeLayerError(s, static_cast<std::size_t>(s.TimeSteps))});
+    }
+    return rows;
+}
+
+std::optional<double> ObservedOrder(double previousError, double error, double previousH, double h) {
+    if (!(previousError > 0.0 && error > 0.0))
+        return std::nullopt;
+    const double order = std::log(previousError / error) / std::log(previousH / h);
+    if (!std::isfinite(order))
+        return std::nullopt;
+    return order;
+}
+
+void WriteStudy(const std::vector<StudyRow>& rows, OutputWriter& out) {
+    out.Append("space_steps,time_steps,h,tau,max_error,max_order,l1_error,l1_order,l2_error,l2_order\n");
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const StudyRow& row = rows[k];
+        out.AppendInteger(row.SpaceSteps);
+        out.Append(',');
+        out.AppendInteger(row.TimeSteps);
+        out.Append(',');
+        out.AppendShortest(row.H);
+        out.Append(',');
+        out.AppendShortest(row.Tau);
+        const double LayerError::* const norms[] = {&LayerError::Max, &LayerError::L1, &LayerError::L2};
+        for (const auto norm : norms) {
+            out.Append(',');
+            out.AppendShortest(row.Error.*norm);
+            out.Append(',');
+            if (k == 0)
+                continue;
+            if (const auto order = ObservedOrder(rows[k - 1].Error.*norm, row.Error.*norm, rows[k - 1].H, row.H))
+                out.AppendShortest(*order);
+        }
+        out.Append('\n');
+    }
+}
+
+}  // namespace cli

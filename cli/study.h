@@ -1,0 +1,37 @@
+#pragma once
+// The grid study: the same problem on a sequence of grids, each next one with twice the space steps
+// and R times the time steps, and the errors at the last layer with their observed orders:
+//
+//   space_steps,time_steps,h,tau,max_error,max_order,l1_error,l1_order,l2_error,l2_order
+//
+// An order is ln(e_previous / e) / ln(h_previous / h): the p of e ~ C h^p between two neighbouring
+// grids. It is empty on the first grid, and where either error is 0 (no power of h fits).
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "cli/grid_tables.h"
+#include "cli/options.h"
+#include "cli/output_writer.h"
+
+namespace cli {
+
+struct StudyRow {
+    std::int32_t SpaceSteps = 0;
+    std::int32_t TimeSteps = 0;
+    double H = 0.0;    // the space step
+    double Tau = 0.0;  // the time step
+    LayerError Error;  // at the last layer
+};
+
+// Computes every grid of the study that options describe, in order. The input fields are converted
+// first, as the window converts them; a failure on a grid is raised with the grid's number and size
+// before the window's message.
+std::vector<StudyRow> RunStudy(const Options& options, char decimalSeparator);
+
+std::optional<double> ObservedOrder(double previousError, double error, double previousH, double h);
+
+void WriteStudy(const std::vector<StudyRow>& rows, OutputWriter& out);
+
+}  // namespace cli

@@ -1,0 +1,234 @@
+// lumbra-cli's figures as other programs read them: the PNG decoded with its colours and its
+// resolution, the SVG parsed as XML, the PDF rendered by poppler. The chart must show its lines in
+// every format and at every sigma, not merely produce a file.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QString>
+#include <QXmlStreamReader>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "run_process.h"
+
+namespace {
+
+using cli_test::ProcessResult;
+using cli_test::RunProcess;
+
+const std::vector<std::string> PlainEnv = [] {
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* value = std::getenv(name))
+            env.push_back(std::string(name) + "=" + value);
+    return env;
+}();
+
+constexpr const char* PdfToPpm = "/usr/bin/pdftoppm";
+
+// The series colours of Lumbra's chart: layer 0 red, layers 1..9 lime, layer 10 yellow, the
+// reference green.
+const QRgb Red = qRgb(255, 0, 0);
+const QRgb Lime = qRgb(0, 255, 0);
+const QRgb Yellow = qRgb(255, 255, 0);
+
+int CountColour(const QImage& image, QRgb colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return count;
+}
+
+// The mean difference of two pictures of the same size, per channel, from 0 to 255.
+double MeanDifference(const QImage& a, const QImage& b) {
+    double sum = 0.0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+std::set<std::string> FolderEntries(const std::string& folder) {
+    std::set<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.insert(entry->d_name);
+        ::closedir(dir);
+    }
+    return names;
+}
+
+class CliFigure : public testing::Test {
+protected:
+    void SetUp() override {
+        char folder[] = "/tmp/lumbra-cli-figure-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        folder_ = folder;
+    }
+    void TearDown() override {
+        for (const std::string& name : FolderEntries(folder_))
+            std::remove((folder_ + "/" + name).c_str());
+        ::rmdir(folder_.c_str());
+    }
+    std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+
+    // Runs lumbra-cli with args and expects it to succeed.
+    static void Plot(const std::vector<std::string>& args) {
+        const ProcessResult r = RunProcess(LUMBRA_CLI_PATH, args, PlainEnv);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        ASSERT_EQ(r.Err, "");
+    }
+
+    static QImage Load(const std::string& path) {
+        QImage image(QString::fromStdString(path));
+        return image.convertToFormat(QImage::Format_RGB32);
+    }
+
+    std::string folder_;
+};
+
+// The lines of each layer in their colours, over the background's gradient (blue at the top, cyan
+// at the bottom).
+void ExpectLayersShown(const QImage& image) {
+    for (const QRgb colour : {Red, Lime, Yellow})
+        EXPECT_GT(CountColour(image, colour), 20) << QColor(colour).name().toStdString();
+    const QRgb top = image.pixel(20, 8);
+    EXPECT_TRUE(qBlue(top) > 200 && qRed(top) < 40 && qGreen(top) < 40) << std::hex << top;
+    const QRgb bottom = image.pixel(20, image.height() - 8);
+    EXPECT_TRUE(qBlue(bottom) > 200 && qRed(bottom) < 40 && qGreen(bottom) > 200) << std::hex << bottom;
+}
+
+// Sigma 2 is the window's example; at 0.5 the profile is steep at its front; at -4 it rises
+// towards the front. Each must still show its layers.
+TEST_F(CliFigure, PngShowsEveryLayersColourAcrossSigmas) {
+    for (const char* sigma : {"2", "0.5", "-4"}) {
+        SCOPED_TRACE(sigma);
+        Plot({"--sigma", sigma, "--plot", Path("chart.png")});
+        const QImage image = Load(Path("chart.png"));
+        ASSERT_EQ(image.size(), QSize(465, 337));
+        ExpectLayersShown(image);
+    }
+}
+
+// At sigma 0.03 every value is near 1e-70: the chart's automatic axes must still span them. The
+// chart draws nothing there today; this runs once its axes do.
+TEST_F(CliFigure, DISABLED_PngShowsTheLayersOfATinyProfile) {
+    Plot({"--sigma", "0.03", "--plot", Path("chart.png")});
+    ExpectLayersShown(Load(Path("chart.png")));
+}
+
+TEST_F(CliFigure, PngAtScaleTwoIsTheSameChartAtTwiceTheDensity) {
+    Plot({"--sigma", "2", "--plot", Path("one.png")});
+    Plot({"--sigma", "2", "--plot", Path("two.png"), "--scale", "2"});
+    const QImage one = Load(Path("one.png"));
+    const QImage two = Load(Path("two.png"));
+    ASSERT_EQ(two.size(), QSize(930, 674));
+    // The resolution travels with the file: 96 dots per inch at scale 1, 192 at scale 2.
+    EXPECT_EQ(QImage(QString::fromStdString(Path("one.png"))).dotsPerMeterX(), 3780);
+    EXPECT_EQ(QImage(QString::fromStdString(Path("two.png"))).dotsPerMeterY(), 7559);
+    // Lines twice as long and twice as thick: about four times the pixels of each colour.
+    const double lime = static_cast<double>(CountColour(two, Lime)) / CountColour(one, Lime);
+    EXPECT_GT(lime, 3.0);
+    EXPECT_LT(lime, 5.0);
+    // Shrunk back, it is the scale-1 chart: labels, legend and lines in the same places and sizes.
+    const QImage shrunk = two.scaled(one.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_LT(MeanDifference(shrunk, one), 12.0);
+}
+
+TEST_F(CliFigure, SvgIsVectorXmlWithTheChartsLinesAndTexts) {
+    Plot({"--sigma", "2", "--plot", Path("chart.svg")});
+    QFile file(QString::fromStdString(Path("chart.svg")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    std::set<QString> strokes;
+    QString texts;
+    QString viewBox;
+    int images = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"svg")
+            viewBox = xml.attributes().value("viewBox").toString();
+        if (xml.name() == u"image")
+            ++images;
+        if (xml.attributes().hasAttribute("stroke"))
+            strokes.insert(xml.attributes().value("stroke").toString().toLower());
+        if (xml.name() == u"text")
+            texts += xml.readElementText(QXmlStreamReader::IncludeChildElements) + "|";
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(viewBox, "0 0 465 337");
+    EXPECT_EQ(images, 0) << "a vector file holds no bitmap";
+    for (const char* colour : {"#ff0000", "#00ff00", "#ffff00"})
+        EXPECT_TRUE(strokes.count(colour)) << colour;
+    for (const char* text : {"Series1|", "0.4|", "-1|"})
+        EXPECT_TRUE(texts.contains(text)) << text << " in " << texts.toStdString();
+}
+
+TEST_F(CliFigure, PdfRendersAsTheChartAndHoldsNoBitmap) {
+    if (::access(PdfToPpm, X_OK) != 0)
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    Plot({"--sigma", "2", "--plot", Path("chart.pdf")});
+    Plot({"--sigma", "2", "--plot", Path("chart.png")});
+    std::ifstream in(Path("chart.pdf"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(bytes.find("/Subtype /Image"), std::string::npos) << "a vector file holds no bitmap";
+
+    // One page of the chart's size at 96 dots per inch: the same picture as the PNG, up to fonts.
+    const ProcessResult r =
+        RunProcess(PdfToPpm, {"-r", "96", "-png", "-singlefile", Path("chart.pdf"), Path("page")}, PlainEnv);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const QImage page = Load(Path("page.png"));
+    const QImage png = Load(Path("chart.png"));
+    // The page is 348.75 x 252.75 points; the renderer rounds the pixels up.
+    ASSERT_LE(std::abs(page.width() - png.width()), 1);
+    ASSERT_LE(std::abs(page.height() - png.height()), 1);
+    const QImage cropped = page.copy(0, 0, png.width(), png.height());
+    ExpectLayersShown(cropped);
+    EXPECT_LT(MeanDifference(cropped, png), 12.0);
+}
+
+TEST_F(CliFigure, TheTargetIsReplacedWholeAndNothingElseIsLeft) {
+    // A second name for the old file: written in place, it would change too; replaced, it keeps
+    // the old contents.
+    const std::string target = Path("chart.png");
+    { std::ofstream(target) << "the previous figure"; }
+    ASSERT_EQ(::link(target.c_str(), Path("kept").c_str()), 0);
+    Plot({"--sigma", "2", "--plot", target});
+    EXPECT_EQ(Load(target).size(), QSize(465, 337));
+    std::ifstream kept(Path("kept"));
+    std::string old;
+    std::getline(kept, old);
+    EXPECT_EQ(old, "the previous figure");
+    EXPECT_EQ(FolderEntries(folder_), (std::set<std::string>{"chart.png", "kept"}));
+}
+
+TEST_F(CliFigure, AFailureLeavesNoFileBehind) {
+    ASSERT_EQ(::mkdir(Path("chart.svg").c_str(), 0755), 0);
+    const ProcessResult r = RunProcess(LUMBRA_CLI_PATH, {"--sigma", "2", "--plot", Path("chart.svg")}, PlainEnv);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "Cannot write the chart to '" + Path("chart.svg") + "': Filename refers to a directory\n");
+    EXPECT_EQ(FolderEntries(folder_), (std::set<std::string>{"chart.svg"}));
+    EXPECT_TRUE(FolderEntries(Path("chart.svg")).empty());
+}
+
+}  // namespace
