@@ -301,6 +301,25 @@ TEST_F(ChartViewTest, EverySigmaThatComputesIsShownAcrossThePlot) {
         }
         EXPECT_GT(all.width(), 240) << all.width();
         EXPECT_GT(all.height(), 180) << all.height();
+        // The axis spans every series: the highest of layers 1..9 (lime) sits where its value puts
+        // it between the lowest and the highest point of all. An axis that spans only some series
+        // clips the others and lifts it to the top; a later line drawn over its apex only lowers it.
+        double lowest = 0.0, top = 0.0, limeTop = -1e300;
+        for (int i = 1; i <= 10; ++i) {
+            for (int n = 0; n <= 10; ++n) {
+                lowest = std::min(lowest, s.U[i][n]);
+                top = std::max(top, s.U[i][n]);
+                if (n >= 1 && n <= 9)
+                    limeTop = std::max(limeTop, s.U[i][n]);
+            }
+            lowest = std::min(lowest, s.Y[i][10]);
+            top = std::max(top, s.Y[i][10]);
+        }
+        const QRect lime = BoundsOf(image, layers[1]);
+        const double drawn = double(all.bottom() - lime.top()) / (all.bottom() - all.top());
+        const double expected = (limeTop - lowest) / (top - lowest);
+        EXPECT_LE(drawn, expected + 0.03);
+        EXPECT_GE(drawn, expected - 0.1);
     }
 }
 
