@@ -136,6 +136,7 @@ void TForm1::Button1Click(TObject* /*Sender*/) {
 }
 
 void TForm1::BitBtn1Click(TObject* /*Sender*/) {
+    Chart1->DecimalSeparator = rtl::LocaleDecimalSeparator();  // the axes read as the fields and the report
     output::PlotLayers(State, *Chart1);
     output::WriteLayerReport(State, Memo1->Lines, rtl::LocaleDecimalSeparator());
 }

@@ -7,6 +7,9 @@
 #      input from another process, so the real programs run on X.
 #   2. In-process, on the offscreen platform: a few of the main window's tests, and the soak test of
 #      both programs.
+#   3. lumbra-cli --png, which draws the chart off screen, at sigmas from every regime: tiny (the
+#      solution near 1e-72, or zero), ordinary, huge and negative, so that the axes' labels are
+#      drawn for values of every size.
 # One summary line per run; the logs stay in a temporary folder named at the end when a run fails.
 #
 #   scripts/memcheck.sh     (builds in build, RelWithDebInfo; LUMBRA_MEMCHECK_BUILD_DIR overrides)
@@ -102,7 +105,7 @@ for tool in valgrind xvfb-run xdotool; do
 done
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMBRA_BUILD_TESTS=ON -DLUMBRA_BUILD_GUI=ON >/dev/null
-cmake --build "$build" -j 2 --target Lumbra Dotrell lumbra_app_tests lumbra_soak_test >/dev/null
+cmake --build "$build" -j 2 --target Lumbra Dotrell lumbra_app_tests lumbra_soak_test lumbra-cli >/dev/null
 
 logs=$(mktemp -d "${TMPDIR:-/tmp}/memcheck.XXXXXX")
 export LC_ALL=C.UTF-8
@@ -156,6 +159,17 @@ inprocess() {
 inprocess lumbra_app_tests "$build/tests/app/lumbra_app_tests" \
   'BothPrograms.*:GraphCommand.*:ComputeCommand.*:Keyboard.*:Edit1Filter.*:KeyPress.PastedTextIsNotFiltered'
 inprocess lumbra_soak_test "$build/tests/soak/lumbra_soak_test" '*/Lumbra:*/Dotrell'
+
+# 3. lumbra-cli's picture. The chart module is loaded with dlopen; its Qt start-up is the same
+# as the programs', so the same suppressions apply.
+for sigma in 0.03 1e-4 2 1e10 -4; do
+  start=$SECONDS status=0
+  "${vg[@]}" --log-file="$logs/cli$sigma.log" "$build/cli/lumbra-cli" --sigma "$sigma" --png "$logs/chart$sigma.png" \
+    >/dev/null 2>"$logs/cli$sigma.err" || status=$?
+  note=
+  [ -s "$logs/chart$sigma.png" ] || note="no picture written"
+  summary "lumbra-cli --sigma $sigma --png" "$logs/cli$sigma.log" "$status" "$((SECONDS - start))" "$note"
+done
 
 if [ "$failed" != 0 ]; then
   echo "memcheck: failed; Valgrind's logs are in $logs" >&2

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/chart/colors.h"
@@ -51,6 +52,13 @@ struct TChartLegend {
     bool Visible = true;
 };
 
+// One of the chart's two axes. Its range is automatic: it spans every point the chart holds (on a
+// logarithmic axis every point whose value there is positive; the others are not drawn).
+struct TChartAxis {
+    bool Logarithmic = false;  // ticks at decades, values placed by their logarithm
+    std::string Title;         // drawn beside the axis; empty: none, and no room taken
+};
+
 class TChart {
 public:
     TChart();
@@ -71,6 +79,10 @@ public:
     int BevelWidth = 1;   // pixels
     int BorderWidth = 0;  // pixels of margin inside the bevel
     TChartLegend Legend;
+    TChartAxis LeftAxis;    // the y values
+    TChartAxis BottomAxis;  // the x values
+    // The decimal separator of the axes' labels: the one the input fields and the report use.
+    char DecimalSeparator = '.';
 
     // The chart's back colour is its back wall's colour, under a second name.
     TColor& BackColor() { return BackWall.Color; }

@@ -8,10 +8,15 @@
 #include <QImage>
 #include <QObject>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/chart_setup.h"
+#include "app/window_description.h"
 #include "output/plot_layers.h"
 #include "platform/chart/chart_view.h"
 #include "platform/chart/tchart.h"
@@ -84,6 +89,17 @@ protected:
                 if ((image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF))
                     bounds |= QRect(x, y, 1, 1);
         return bounds;
+    }
+
+    // The picture left of the legend, whose colour boxes would otherwise pass for drawn points.
+    // The legend is the only pure white inside the bevel: no point of the programs is white.
+    static QImage LeftOfLegend(const QImage& image) {
+        int legend = image.width();
+        for (int y = 10; y < image.height() - 10; ++y)
+            for (int x = 10; x < legend; ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
+                    legend = x;
+        return image.copy(0, 0, legend, image.height());
     }
 
     static void Save(const QImage& image, const char* file) {
@@ -231,6 +247,148 @@ TEST_F(ChartViewTest, RendersThePlotOfBothPrograms) {
     const QImage dotrell = RenderChart(points, QSize(465, 337));
     Save(dotrell, "chart_dotrell.png");
     EXPECT_GT(CountPixels(dotrell, qRgb(255, 0, 0)), 10 * 20);  // ten whole layer-0 marks at least
+}
+
+
+// The window's own chart after a graph command, for sigmas from every regime that computes: each
+// layer's colour is on the chart, and the points spread over most of the plot whatever the size
+// of the solution (its peak is about 1e-72 at sigma 0.03, and near 2 for the large ones).
+TEST_F(ChartViewTest, EverySigmaThatComputesIsShownAcrossThePlot) {
+    const double sigmas[] = {1e-4, 0.01, 0.03, 0.05, 0.3, 1, 2, 10, 1e10, -2.5, -4, -1e6};
+    // Layer 0, layers 1..9, layer 10 and the reference.
+    const QRgb layers[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(255, 255, 0), qRgb(0, 128, 0)};
+    for (const double sigma : sigmas) {
+        SCOPED_TRACE(testing::Message() << "sigma " << sigma);
+        solver::SolverState s;
+        s.Sigma = sigma;
+        ASSERT_NO_THROW(solver::RunComputation(s));
+        TChart c;
+        app::SetUpChart(c, app::LumbraWindow());
+        output::PlotLayers(s, c);
+        const QImage whole = RenderChart(c, QSize(465, 337));
+        Save(whole, ("chart_sigma_" + std::to_string(sigma) + ".png").c_str());
+        const QImage image = LeftOfLegend(whole);
+        ASSERT_LT(image.width(), 400);
+        // The plot is about 300 x 250 pixels beside the legend; nodes 1..10 span 90 % of its width.
+        QRect all;
+        bool allZero = true;
+        for (int i = 0; i <= 10; ++i)
+            for (int n = 0; n <= 10; ++n)
+                allZero = allZero && s.U[i][n] == 0.0 && s.Y[i][n] == 0.0;
+        if (allZero) {
+            // The smallest sigmas underflow to zero everywhere: one flat line across the middle,
+            // where the last series drawn (layer 10) covers the others.
+            const QRect flat = BoundsOf(image, layers[2]);
+            EXPECT_GT(flat.width(), 240) << flat.width();
+            EXPECT_LE(flat.height(), 2);
+            EXPECT_NEAR(flat.center().y(), 337 / 2, 30);
+            continue;
+        }
+        // Layer 0 is drawn first: where layer 1 lies on it to the pixel (the smallest sigmas hardly
+        // move in time) the later lines cover it, as they would on any chart.
+        double highest = 0.0, moved = 0.0;
+        for (int i = 1; i <= 10; ++i) {
+            highest = std::max({highest, std::abs(s.U[i][0]), std::abs(s.Y[i][10])});
+            moved = std::max(moved, std::abs(s.U[i][1] - s.U[i][0]));
+        }
+        const bool layer0Shows = moved > highest * 0.02;
+        for (const QRgb colour : layers) {
+            const QRect bounds = BoundsOf(image, colour);
+            if (colour != layers[0] || layer0Shows) {
+                EXPECT_FALSE(bounds.isEmpty()) << "no pixel of " << std::hex << colour;
+            }
+            all |= bounds;
+        }
+        EXPECT_GT(all.width(), 240) << all.width();
+        EXPECT_GT(all.height(), 180) << all.height();
+        // The axis spans every series: the highest of layers 1..9 (lime) sits where its value puts
+        // it between the lowest and the highest point of all. An axis that spans only some series
+        // clips the others and lifts it to the top; a later line drawn over its apex only lowers it.
+        double lowest = 0.0, top = 0.0, limeTop = -1e300;
+        for (int i = 1; i <= 10; ++i) {
+            for (int n = 0; n <= 10; ++n) {
+                lowest = std::min(lowest, s.U[i][n]);
+                top = std::max(top, s.U[i][n]);
+                if (n >= 1 && n <= 9)
+                    limeTop = std::max(limeTop, s.U[i][n]);
+            }
+            lowest = std::min(lowest, s.Y[i][10]);
+            top = std::max(top, s.Y[i][10]);
+        }
+        const QRect lime = BoundsOf(image, layers[1]);
+        const double drawn = double(all.bottom() - lime.top()) / (all.bottom() - all.top());
+        const double expected = (limeTop - lowest) / (top - lowest);
+        EXPECT_LE(drawn, expected + 0.03);
+        EXPECT_GE(drawn, expected - 0.1);
+    }
+}
+
+// The highest point is in the earlier series: the axis must reach it, not only the last series.
+TEST_F(ChartViewTest, TheAxesSpanEverySeriesNotOnlyTheLast) {
+    TChart c;
+    SetUpLikeTheWindow(c);
+    c.Legend.Visible = false;
+    AddSeries<TLineSeries>(c, 3);
+    c.Series(0).AddXY(0, 0, "", clRed);
+    c.Series(0).AddXY(1, 10, "", clRed);
+    c.Series(1).AddXY(0, 0, "", clLime);
+    c.Series(1).AddXY(1, 1, "", clLime);
+    const QImage image = RenderChart(c, QSize(465, 337));
+    const QRect high = BoundsOf(image, qRgb(255, 0, 0));
+    const QRect low = BoundsOf(image, qRgb(0, 255, 0));
+    ASSERT_FALSE(high.isEmpty());
+    ASSERT_FALSE(low.isEmpty());
+    EXPECT_GT(high.height(), 200);
+    EXPECT_NEAR(low.height(), high.height() / 10.0, 4);
+    EXPECT_NEAR(low.bottom(), high.bottom(), 2);
+}
+
+// A log-log chart of errors against the step, with titles: the lines fall straight across the
+// plot, and a value that is not positive leaves its segments out instead of spoiling the axis.
+TEST_F(ChartViewTest, LogarithmicAxesWithTitles) {
+    TChart c;
+    c.Legend.Visible = false;
+    c.View3D = false;
+    c.LeftAxis.Logarithmic = true;
+    c.BottomAxis.Logarithmic = true;
+    c.LeftAxis.Title = "max error";
+    c.BottomAxis.Title = "h";
+    AddSeries<TLineSeries>(c, 2);
+    for (const double h : {0.1, 0.05, 0.025, 0.0125, 0.00625}) {
+        c.Series(0).AddXY(h, 3 * h * h, "", clRed);  // order 2: eight decades-worth of fall
+        c.Series(1).AddXY(h, h == 0.025 ? 0.0 : h, "", clBlue);
+    }
+    const QImage image = RenderChart(c, QSize(465, 337));
+    Save(image, "chart_loglog.png");
+    const QRect red = BoundsOf(image, qRgb(255, 0, 0));
+    ASSERT_FALSE(red.isEmpty());
+    EXPECT_GT(red.width(), 250);
+    EXPECT_GT(red.height(), 200);
+    // Equal steps of h are equal steps across a logarithmic axis: the line is straight, so its
+    // middle point (h = 0.025) lies halfway between its ends.
+    const int middleX = red.left() + red.width() / 2;
+    int topAtMiddle = -1;
+    for (int y = 0; y < image.height() && topAtMiddle < 0; ++y)
+        if ((image.pixel(middleX, y) & 0xFFFFFF) == 0xFF0000)
+            topAtMiddle = y;
+    EXPECT_NEAR(topAtMiddle, red.top() + red.height() / 2, 4);
+    // The blue series has a hole where its value is 0: no blue pixel at the middle x.
+    const QRect blue = BoundsOf(image, qRgb(0, 0, 255));
+    ASSERT_FALSE(blue.isEmpty());
+    int bluePixelsAtMiddle = 0;
+    for (int y = 0; y < image.height(); ++y)
+        bluePixelsAtMiddle += (image.pixel(middleX, y) & 0xFFFFFF) == 0x0000FF;
+    EXPECT_EQ(bluePixelsAtMiddle, 0);
+    // The titles: dark ink left of the plot's labels and below them.
+    auto ink = [](const QImage& part) {
+        int n = 0;
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x)
+                n += qGray(part.pixel(x, y)) < 100;
+        return n;
+    };
+    EXPECT_GT(ink(image.copy(0, 0, 20, image.height())), 20);
+    EXPECT_GT(ink(image.copy(0, image.height() - 20, image.width(), 20)), 5);
 }
 
 }  // namespace

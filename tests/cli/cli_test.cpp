@@ -12,10 +12,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifdef LUMBRA_CLI_HAS_CHART
+#include <QImage>
+#include <QString>
+#endif
 
 #include "run_process.h"
 #include "solver/solver.h"
@@ -536,6 +542,33 @@ protected:
         EXPECT_EQ(be32(20), height);
     }
 
+    // The picture decoded: each colour is drawn somewhere left of the legend (whose colour boxes
+    // would otherwise pass for drawn points). A blank or empty chart fails.
+    static void ExpectColoursDrawn(const std::string& file, std::initializer_list<std::uint32_t> rgbs) {
+#ifdef LUMBRA_CLI_HAS_CHART
+        QImage image;
+        ASSERT_TRUE(image.load(QString::fromStdString(file), "PNG")) << file;
+        // The legend is the only pure white inside the bevel: no point of the programs is white.
+        int legend = image.width();
+        for (int y = 10; y < image.height() - 10; ++y)
+            for (int x = 10; x < legend; ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
+                    legend = x;
+        ASSERT_LT(legend, image.width() * 9 / 10) << "no legend: the chart is not drawn";
+        for (const std::uint32_t rgb : rgbs) {
+            int pixels = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < legend; ++x)
+                    pixels += (image.pixel(x, y) & 0xFFFFFF) == rgb;
+            EXPECT_GT(pixels, 20) << "colour " << std::hex << rgb;
+        }
+#else
+        (void)file;
+        (void)rgbs;
+#endif
+    }
+    static constexpr std::uint32_t kRed = 0xFF0000, kLime = 0x00FF00, kYellow = 0xFFFF00, kGreen = 0x008000;
+
     std::string folder_;
 };
 
@@ -546,6 +579,18 @@ TEST_F(CliPng, LumbraWritesTheChartAndStillReports) {
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(r.Out, ReadFile(GOLDEN_DIR "/report_sigma2.txt"));
     ExpectPng(ReadFile(File()), 465, 337);
+    ExpectColoursDrawn(File(), {kRed, kLime, kYellow, kGreen});
+}
+
+// Tiny, huge and negative sigmas: a solution near 1e-72, one that barely differs from its
+// start, and a shrinking one are all drawn across the chart.
+TEST_F(CliPng, EveryRegimeOfSigmaIsDrawn) {
+    for (const char* sigma : {"0.03", "1e10", "-4"}) {
+        SCOPED_TRACE(sigma);
+        const ProcessResult r = Cli({"--sigma", sigma, "--png", File(), "--format", "csv"});
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        ExpectColoursDrawn(File(), {kLime, kYellow, kGreen});
+    }
 }
 
 TEST_F(CliPng, SizeIsThePicturesSize) {
@@ -553,6 +598,7 @@ TEST_F(CliPng, SizeIsThePicturesSize) {
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out.rfind("layer,t,max_error", 0), 0u);
     ExpectPng(ReadFile(File()), 800, 600);
+    ExpectColoursDrawn(File(), {kRed, kLime, kYellow, kGreen});
 }
 
 TEST_F(CliPng, DotrellWritesThePartialChartThenFailsWithTheListError) {
@@ -561,6 +607,7 @@ TEST_F(CliPng, DotrellWritesThePartialChartThenFailsWithTheListError) {
     EXPECT_EQ(r.Err, "List index out of bounds (6)\n");
     EXPECT_EQ(r.Out, "");
     ExpectPng(ReadFile(File()), 465, 337);
+    ExpectColoursDrawn(File(), {kRed, kLime});  // layers 0 and 1..5
 }
 
 TEST_F(CliPng, AFailedComputationWritesNoPicture) {

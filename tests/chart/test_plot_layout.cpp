@@ -1,0 +1,277 @@
+// The plot's layout without a display: ticks and labels for any finite range, linear and
+// logarithmic, checked as properties over adversarial and random ranges, and the label forms a
+// reader sees. Text widths come from a fixed-pitch stand-in for the font.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/chart/plot_layout.h"
+#include "platform/chart/tchart.h"
+
+namespace chart {
+namespace {
+
+constexpr int kCharWidth = 7;  // wider than the window's font, so the width bound is not flattered
+constexpr double kMax = std::numeric_limits<double>::max();
+constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+constexpr double kNormal = std::numeric_limits<double>::min();
+
+TextMetrics FixedPitch() {
+    TextMetrics m;
+    m.TextWidth = [](std::string_view text) { return static_cast<int>(text.size()) * kCharWidth; };
+    m.LineHeight = 13;
+    m.AverageCharWidth = kCharWidth;
+    return m;
+}
+
+// The room the window's chart leaves for its plot, beside the legend.
+constexpr LayoutRect kRoom{15, 19, 350, 303};
+constexpr int kChartWidth = 465;
+
+// A label read back as a number, with the chart's separator.
+long double ReadBack(std::string label, char separator) {
+    std::replace(label.begin(), label.end(), separator, '.');
+    double v = std::numeric_limits<double>::quiet_NaN();
+    const auto [end, ec] = std::from_chars(label.data(), label.data() + label.size(), v);
+    EXPECT_TRUE(ec == std::errc() && end == label.data() + label.size()) << "unreadable label '" << label << "'";
+    return v;
+}
+
+// The properties every axis has, whatever its range: lo..hi is the data it must span. Long double
+// arithmetic (a 15-bit exponent) so that neither the differences of huge ticks overflow nor those
+// of subnormal ones round.
+void ExpectGoodAxis(const AxisLayout& a, double lo, double hi, char separator, bool labelled) {
+    SCOPED_TRACE(testing::Message() << "range " << lo << " .. " << hi << (a.Logarithmic ? " log" : " linear"));
+    ASSERT_TRUE(std::isfinite(a.Lo) && std::isfinite(a.Hi));
+    ASSERT_LT(a.Lo, a.Hi);
+    ASSERT_GE(a.Ticks.size(), 2u);
+    // The axis spans the data, exactly unless the data are one value (which sits inside).
+    EXPECT_GE(a.Fraction(lo), -1e-9);
+    EXPECT_LE(a.Fraction(hi), 1 + 1e-9);
+    const long double span = static_cast<long double>(hi) - lo;
+    if (span > 1e-6L * std::max(std::abs(static_cast<long double>(lo)), std::abs(static_cast<long double>(hi)))) {
+        EXPECT_LE(a.Fraction(lo), 1e-9);
+        EXPECT_GE(a.Fraction(hi), 1 - 1e-9);
+    }
+    std::set<std::string> labels;
+    auto coord = [&](long double v) { return a.Logarithmic ? std::log10(v) : v; };
+    const long double step = coord(a.Ticks[1].Value) - coord(a.Ticks[0].Value);
+    for (std::size_t k = 0; k < a.Ticks.size(); ++k) {
+        const AxisTick& t = a.Ticks[k];
+        ASSERT_TRUE(std::isfinite(t.Value));
+        const double f = a.Fraction(t.Value);
+        EXPECT_TRUE(f >= -1e-9 && f <= 1 + 1e-9) << "tick " << t.Value << " outside the axis";
+        if (k > 0) {
+            EXPECT_GT(t.Value, a.Ticks[k - 1].Value) << "label " << t.Label;
+        }
+        if (!labelled)
+            continue;
+        EXPECT_FALSE(t.Label.empty());
+        EXPECT_TRUE(labels.insert(t.Label).second) << "label '" << t.Label << "' twice";
+        EXPECT_LE(static_cast<int>(t.Label.size()) * kCharWidth, kChartWidth / 4) << t.Label;
+        EXPECT_EQ(t.Label.find(separator == '.' ? ',' : '.'), std::string::npos) << t.Label;
+        const long double back = ReadBack(t.Label, separator);
+        if (a.Logarithmic)
+            EXPECT_LE(std::abs(back - t.Value), std::abs(t.Value) * 1e-9L) << t.Label;
+        else
+            EXPECT_LE(std::abs(back - t.Value), step / 2) << t.Label << " for " << t.Value;
+    }
+    // No stretch of the axis is left without a tick: the ends are within a step of the outer ticks
+    // (on a linear axis; decades may leave up to a decade at either end).
+    const long double reach = a.Logarithmic ? std::max<long double>(step, 1.0L) : step;
+    EXPECT_LE(coord(a.Ticks.front().Value) - static_cast<long double>(a.Lo), reach * 1.0001L);
+    EXPECT_LE(static_cast<long double>(a.Hi) - coord(a.Ticks.back().Value), reach * 1.0001L);
+}
+
+// A chart whose points span lo..hi on both axes, with the window's shallow 3-D box.
+void FillChart(TChart& c, double lo, double hi) {
+    c.Chart3DPercent = 5;
+    c.View3DOptions.Elevation = 343;
+    c.View3DOptions.Zoom = 101;
+    auto& s = c.AddSeries(std::make_unique<TLineSeries>());
+    s.AddXY(lo, lo, "", clRed);
+    s.AddXY(hi, hi, "", clRed);
+}
+
+struct Range {
+    double lo;
+    double hi;
+};
+
+const Range kAdversarial[] = {
+    {0, 1},           {-1, 1},         {0, 0},           {5, 5},         {-5, -5},        {0.1, 0.3},
+    {1e-300, 1e300},  {-1e300, 1e300}, {-kMax, kMax},    {kMax, kMax},   {-kMax, -kMax},  {0, kMax},
+    {kMax / 2, kMax}, {0, kTiny},      {kTiny, kTiny},   {kTiny, 3 * kTiny}, {-kTiny, kTiny}, {0, kNormal},
+    {kNormal, 2 * kNormal}, {1e-72, 1.5e-72}, {0, 1e-72}, {-1e-72, 0}, {1, 1 + 1e-15}, {1e6, 1e6 + 0.5},
+    {1e8, 1e8 + 10},  {0.9999999, 1},  {-2.5, 1.25},    {123456789, 987654321}, {-1e-5, 3e-5}, {1e15, 1e16},
+};
+
+TEST(PlotLayout, LinearTicksAreRoundCoverTheDataAndReadBack) {
+    std::mt19937_64 random(20240531);
+    std::vector<Range> ranges(std::begin(kAdversarial), std::end(kAdversarial));
+    std::uniform_real_distribution<double> exponent(-320, 307);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    for (int k = 0; k < 1500; ++k) {
+        const double scale = std::pow(10.0, exponent(random));
+        double a = unit(random) * scale, b = unit(random) * scale;
+        if (k % 3 == 0)
+            b = a + std::abs(a) * std::pow(10.0, -exponent(random) / 40);  // narrow, relative to its size
+        if (!std::isfinite(a) || !std::isfinite(b))
+            continue;
+        ranges.push_back({std::min(a, b), std::max(a, b)});
+    }
+    for (const char separator : {'.', ','}) {
+        for (const Range& r : ranges) {
+            TChart c;
+            c.DecimalSeparator = separator;
+            FillChart(c, r.lo, r.hi);
+            const PlotLayout layout = LayOutPlot(c, kRoom, FixedPitch(), kChartWidth);
+            ASSERT_TRUE(layout.Drawable);
+            ExpectGoodAxis(layout.Y, r.lo, r.hi, separator, true);
+            ExpectGoodAxis(layout.X, r.lo, r.hi, separator, true);
+            // The plot keeps most of the room; less only beside labels of a dozen digits.
+            const bool shortLabels = layout.Y.LabelWidth <= 8 * kCharWidth;
+            EXPECT_GE(layout.Plot.Width * layout.Plot.Height, kRoom.Width * kRoom.Height * (shortLabels ? 6 : 4) / 10)
+                << r.lo << " .. " << r.hi << ": labels " << layout.Y.LabelWidth << " pixels wide";
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+TEST(PlotLayout, LogarithmicTicksAreDecadesCoverTheDataAndReadBack) {
+    std::mt19937_64 random(7);
+    std::vector<Range> ranges = {{1, 10},     {1e-3, 1e3},  {2, 3},          {5, 5},       {kTiny, kTiny},
+                                 {kTiny, kMax}, {1e-300, 1e300}, {kMax, kMax}, {0.25, 0.5}, {1e-72, 1.5e-72},
+                                 {0.01, 0.0625}, {1, 1 + 1e-12}, {9.9e-5, 1.01e-4}};
+    std::uniform_real_distribution<double> exponent(-323, 308);
+    for (int k = 0; k < 1500; ++k) {
+        const double a = std::pow(10.0, exponent(random)), b = std::pow(10.0, exponent(random));
+        if (a > 0 && b > 0 && std::isfinite(a) && std::isfinite(b))
+            ranges.push_back({std::min(a, b), std::max(a, b)});
+    }
+    for (const Range& r : ranges) {
+        TChart c;
+        c.LeftAxis.Logarithmic = true;
+        c.BottomAxis.Logarithmic = true;
+        FillChart(c, r.lo, r.hi);
+        const PlotLayout layout = LayOutPlot(c, kRoom, FixedPitch(), kChartWidth);
+        ASSERT_TRUE(layout.Drawable);
+        ExpectGoodAxis(layout.Y, r.lo, r.hi, '.', true);
+        ExpectGoodAxis(layout.X, r.lo, r.hi, '.', true);
+        if (HasFailure())
+            return;
+    }
+}
+
+std::vector<std::string> Labels(const AxisLayout& a) {
+    std::vector<std::string> labels;
+    for (const AxisTick& t : a.Ticks)
+        labels.push_back(t.Label);
+    return labels;
+}
+
+// What a reader sees: fixed notation for ordinary magnitudes, each tick's shortest scientific
+// text for tiny and huge ones, the chart's separator, decades on a logarithmic axis.
+TEST(PlotLayout, LabelsReadAsAPersonWouldWriteThem) {
+    const struct {
+        double lo, hi;
+        bool log;
+        int maxTicks;
+        char separator;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {0, 1, false, 5, '.', {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}},
+        {0, 1, false, 2, ',', {"0,0", "0,5", "1,0"}},
+        {-40, 20, false, 3, '.', {"-40", "-20", "0", "20"}},
+        {0, 1e-72, false, 2, '.', {"0", "5e-73", "1e-72"}},
+        {1e-72, 2e-72, false, 2, ',', {"1e-72", "1,5e-72", "2e-72"}},
+        {0, 3e10, false, 3, '.', {"0", "1e10", "2e10", "3e10"}},
+        {0, 0.0004, false, 2, '.', {"0.0000", "0.0002", "0.0004"}},
+        {1e8, 1e8 + 1000, false, 2, '.', {"100000000", "100000500", "100001000"}},
+        {0, 0, false, 2, '.', {"-1", "0", "1"}},  // a single value sits mid-axis
+        {0.001, 1000, true, 10, '.', {"0.001", "0.01", "0.1", "1", "10", "100", "1000"}},
+        {1e-9, 1e-6, true, 10, '.', {"1e-9", "1e-8", "1e-7", "1e-6"}},
+        {1e-300, 1e300, true, 10, '.', {"1e-300", "1e-200", "1e-100", "1", "1e100", "1e200", "1e300"}},
+        {1, 10, true, 10, ',', {"1", "2", "5", "10"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lo << " .. " << c.hi << (c.log ? " log" : ""));
+        EXPECT_EQ(Labels(PlaceAxisTicks(c.lo, c.hi, c.log, c.maxTicks, c.separator)), c.labels);
+    }
+}
+
+// The axes span the points of every series, not those of the last one that holds any.
+TEST(PlotLayout, AxesSpanEverySeries) {
+    TChart c;
+    auto& high = c.AddSeries(std::make_unique<TLineSeries>());
+    auto& low = c.AddSeries(std::make_unique<TLineSeries>());
+    c.AddSeries(std::make_unique<TLineSeries>());  // an empty series last
+    high.AddXY(-7, 100, "", clRed);
+    low.AddXY(2, 1, "", clLime);
+    low.AddXY(3, 2, "", clLime);
+    const PlotLayout layout = LayOutPlot(c, kRoom, FixedPitch(), kChartWidth);
+    EXPECT_LE(layout.X.Min(), -7);
+    EXPECT_GE(layout.X.Max(), 3);
+    EXPECT_LE(layout.Y.Min(), 1);
+    EXPECT_GE(layout.Y.Max(), 100);
+}
+
+// Values a logarithmic axis cannot show are left out of its range; none at all leaves a default.
+TEST(PlotLayout, LogarithmicAxisSkipsValuesThatAreNotPositive) {
+    TChart c;
+    c.LeftAxis.Logarithmic = true;
+    auto& s = c.AddSeries(std::make_unique<TPointSeries>());
+    for (const double y : {-5.0, 0.0, 1e-3, 10.0})
+        s.AddXY(1, y, "", clRed);
+    const PlotLayout layout = LayOutPlot(c, kRoom, FixedPitch(), kChartWidth);
+    EXPECT_DOUBLE_EQ(layout.Y.Min(), 1e-3);
+    EXPECT_DOUBLE_EQ(layout.Y.Max(), 10.0);
+    EXPECT_FALSE(layout.Y.Shows(0.0));
+    EXPECT_FALSE(layout.Y.Shows(-5.0));
+    EXPECT_TRUE(layout.X.Shows(-5.0));  // the linear axis shows any finite value
+
+    TChart none;
+    none.LeftAxis.Logarithmic = true;
+    none.AddSeries(std::make_unique<TPointSeries>()).AddXY(1, -1, "", clRed);
+    const PlotLayout empty = LayOutPlot(none, kRoom, FixedPitch(), kChartWidth);
+    EXPECT_FALSE(empty.Y.HasData);
+    EXPECT_GE(empty.Y.Ticks.size(), 2u);
+}
+
+// Titles take a line beside their axis; a chart too small for its labels keeps its ticks only.
+TEST(PlotLayout, TitlesTakeRoomAndLabelsNeverCrowdASmallChart) {
+    TChart c;
+    FillChart(c, 0, 1);
+    const PlotLayout plain = LayOutPlot(c, kRoom, FixedPitch(), kChartWidth);
+    c.LeftAxis.Title = "error";
+    c.BottomAxis.Title = "h";
+    const PlotLayout titled = LayOutPlot(c, kRoom, FixedPitch(), kChartWidth);
+    EXPECT_GT(titled.Plot.Left, plain.Plot.Left);
+    EXPECT_LT(titled.Plot.Bottom(), plain.Plot.Bottom());
+    EXPECT_LT(titled.LeftTitle.Left + titled.LeftTitle.Width, titled.Plot.Left);
+    EXPECT_GT(titled.BottomTitle.Top, titled.Plot.Bottom());
+    EXPECT_EQ(plain.LeftTitle.Width, 0);
+
+    TChart narrow;
+    FillChart(narrow, 1e-72, 1.234567e-72);
+    const LayoutRect small{0, 0, 100, 120};
+    const PlotLayout tight = LayOutPlot(narrow, small, FixedPitch(), small.Width);
+    for (const AxisLayout* a : {&tight.X, &tight.Y}) {
+        EXPECT_GE(a->Ticks.size(), 2u);
+        for (const AxisTick& t : a->Ticks)
+            EXPECT_LE(static_cast<int>(t.Label.size()) * kCharWidth, small.Width / 4) << t.Label;
+    }
+}
+
+}  // namespace
+}  // namespace chart
