@@ -128,8 +128,7 @@ TEST_F(CliFigure, PngShowsEveryLayersColourAcrossSigmas) {
     }
 }
 
-// At sigma 0.03 every value is near 1e-70: the chart's automatic axes must still span them. The
-// chart draws nothing there today; this runs once its axes do.
+// At sigma 0.03 every value is near 1e-70: the chart's automatic axes must still span them.
 TEST_F(CliFigure, PngShowsTheLayersOfATinyProfile) {
     Plot({"--sigma", "0.03", "--plot", Path("chart.png")});
     ExpectLayersShown(Load(Path("chart.png")));
