@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -159,7 +158,8 @@ QString FromUtf8(std::string_view text) {
 void DrawLineSeries(QPainter& p, const TChartSeries& s, const PlotLayout& f) {
     const double mx = s.XValues.Multiplier;
     const double my = s.YValues.Multiplier;
-    std::optional<QPointF> previous;
+    QPointF previous;  // where the last drawn point sits, while hasPrevious
+    bool hasPrevious = false;
     TColor penColor = clNone;
     auto use = [&](TColor c) {
         if (c != penColor) {
@@ -170,14 +170,14 @@ void DrawLineSeries(QPainter& p, const TChartSeries& s, const PlotLayout& f) {
     s.Points().ForEachGroup([&](const PointGroup& g) {
         const double vx = g.First().X * mx;
         if (!f.X.Shows(vx)) {
-            previous.reset();
+            hasPrevious = false;
             return;
         }
         const double x = f.XPixel(vx);
         const double firstY = g.First().Y * my;
-        if (previous && f.Y.Shows(firstY) && g.First().Color != clNone) {
+        if (hasPrevious && f.Y.Shows(firstY) && g.First().Color != clNone) {
             use(g.First().Color);
-            p.drawLine(*previous, QPointF(x, f.YPixel(firstY)));
+            p.drawLine(previous, QPointF(x, f.YPixel(firstY)));
         }
         g.ForEachStep([&](const GroupStep& step) {
             const double from = step.FromY * my, to = step.ToY * my;
@@ -190,10 +190,9 @@ void DrawLineSeries(QPainter& p, const TChartSeries& s, const PlotLayout& f) {
             p.drawLine(a, b);
         });
         const double lastY = g.Last().Y * my;
-        if (f.Y.Shows(lastY))
+        hasPrevious = f.Y.Shows(lastY);
+        if (hasPrevious)
             previous = QPointF(x, f.YPixel(lastY));
-        else
-            previous.reset();
     });
 }
 
