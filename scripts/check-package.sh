@@ -55,11 +55,12 @@ if ! diff <(printf '%s\n' "${expected[@]}" | sort) <(echo "$actual") >/dev/null;
   fail "the package's files differ from the expected list (< expected, > packaged):"
   diff <(printf '%s\n' "${expected[@]}" | sort) <(echo "$actual") >&2 || true
 fi
-# Owned by root; programs and the module 0755, everything else 0644, folders 0755.
+# Owned by root; programs 0755, everything else (the module too, as Debian wants of libraries) 0644,
+# folders 0755.
 modes=$(awk '$2 != "root/root" { print "owner " $2 ": " $6 }
      $1 ~ /^d/ && $1 != "drwxr-xr-x" { print "folder mode " $1 ": " $6 }
-     $1 ~ /^-/ && $6 ~ /(usr\/bin\/|\.so$)/ && $1 != "-rwxr-xr-x" { print "program mode " $1 ": " $6 }
-     $1 ~ /^-/ && $6 !~ /(usr\/bin\/|\.so$)/ && $1 != "-rw-r--r--" { print "file mode " $1 ": " $6 }' <<<"$listing")
+     $1 ~ /^-/ && $6 ~ /usr\/bin\// && $1 != "-rwxr-xr-x" { print "program mode " $1 ": " $6 }
+     $1 ~ /^-/ && $6 !~ /usr\/bin\// && $1 != "-rw-r--r--" { print "file mode " $1 ": " $6 }' <<<"$listing")
 [ -z "$modes" ] || fail "wrong owners or modes: $modes"
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/lumbra-package.XXXXXX")
@@ -87,13 +88,24 @@ QT_QPA_PLATFORM=offscreen "$cli" --sigma 2 --png "$root/chart.png" >/dev/null ||
 for program in Lumbra Dotrell; do
   [ "$("$root/usr/bin/$program" --version)" = "$program $version" ] || fail "$program --version does not print $version"
 done
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/$prefix.Lumbra.desktop")
 mapped=$(QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$root" xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   "$1" & pid=$!
   # The entry names the window class, so a task bar groups the window under the entry.
-  window=$(timeout 60 xdotool search --sync --onlyvisible --all --name "^$2\$" --class "^Lumbra\$" 2>/dev/null | head -1)
-  kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
-  echo "${window:-none}"' _ "$root/usr/bin/Lumbra" "$title") || true
-[ -n "$mapped" ] && [ "$mapped" != none ] || fail "the unpacked Lumbra did not map its window within 60 s"
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$2\$" 2>/dev/null | head -1)
+  if [ -z "$window" ]; then
+    echo none
+  elif xdotool search --onlyvisible --class "^$3\$" 2>/dev/null | grep -qx "$window"; then
+    echo mapped
+  else
+    echo "other class"
+  fi
+  kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null' _ "$root/usr/bin/Lumbra" "$title" "${wm_class:-none}") || true
+case "$mapped" in
+  mapped) ;;
+  "other class") fail "the unpacked Lumbra's window is not of the class '$wm_class' that its entry names" ;;
+  *) fail "the unpacked Lumbra did not map its window within 60 s" ;;
+esac
 
 # ---- 4. The bash completion ------------------------------------------------------------------------
 if [ -f /usr/share/bash-completion/bash_completion ]; then
@@ -106,7 +118,7 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
   }
   [ "$(complete_words lumbra-cli --format st)" = study ] || fail "completion of --format st"
   [ "$(complete_words lumbra-cli --conductivity=me)" = mean-power ] || fail "completion of --conductivity=me"
-  complete_words lumbra-cli --ti | grep -qx -- --time-steps || fail "completion of --ti"
+  grep -qx -- --time-steps <<<"$(complete_words lumbra-cli --ti)" || fail "completion of --ti"
 fi
 
 # ---- 5. The validators -------------------------------------------------------------------------------
