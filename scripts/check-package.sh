@@ -13,7 +13,8 @@ build=${LUMBRA_PACKAGE_BUILD_DIR:-build-package}
 title='Задача№4'  # the main window's caption
 
 for tool in cpack dpkg-deb dpkg-shlibdeps file xvfb-run xdotool desktop-file-validate appstreamcli lintian; do
-  command -v "$tool" >/dev/null || { echo "check-package: $tool is missing (scripts/install-deps.sh --test)" >&2; exit 1; }
+  command -v "$tool" >/dev/null ||
+    { echo "check-package: $tool is missing (scripts/install-deps.sh --test)" >&2; exit 1; }
 done
 
 # Debian's hardening flags, as a Debian build would use them.
