@@ -7,12 +7,14 @@
 
 namespace app {
 
-QIcon MainIcon() {
-    QImage image(32, 32, QImage::Format_ARGB32);
-    image.fill(QColor(0, 0, 255));
-    QPainter p(&image);
-    // No antialiasing: every pixel stays one of the few colours below.
-    p.setRenderHint(QPainter::Antialiasing, false);
+void PaintMainIcon(QPainter& p) {
+    p.fillRect(QRectF(0, 0, 32, 32), QColor(0, 0, 255));
+    p.save();
+    // An aliased one-unit pen at integer coordinates fills the pixel right of and below the point;
+    // an antialiased or vector pen is centred on the point, so it draws half a unit on to cover the
+    // same pixels.
+    if (p.testRenderHint(QPainter::Antialiasing))
+        p.translate(0.5, 0.5);
     p.setPen(QColor(0, 0, 128));
     p.drawRect(0, 0, 31, 31);
     p.setPen(QColor(0, 255, 255));
@@ -24,6 +26,15 @@ QIcon MainIcon() {
     p.drawPolyline(late);
     p.setPen(QPen(QColor(255, 255, 0), 2));
     p.drawPolyline(early);
+    p.restore();
+}
+
+QIcon MainIcon() {
+    QImage image(32, 32, QImage::Format_ARGB32);
+    QPainter p(&image);
+    // No antialiasing: every pixel stays one of the few colours of the drawing.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    PaintMainIcon(p);
     p.end();
     return QIcon(QPixmap::fromImage(image));
 }

@@ -1,39 +1,52 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing the project need.
+# Installs the Debian packages the project needs:
+#   scripts/install-deps.sh          what building and running the programs need
+#   scripts/install-deps.sh --test   that, and what the tests, the sanitizer and memcheck runs, the
+#                                    fuzzing, the benchmarks and the package checks need
 # Does nothing (and needs no network) when they are all there already.
 set -euo pipefail
 
+case "${1:-}" in
+  "") test=0 ;;
+  --test) test=1 ;;
+  *) echo "usage: scripts/install-deps.sh [--test]" >&2; exit 2 ;;
+esac
+
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev       # the programs and their views
-  qt6-svg-dev                                     # lumbra-cli's SVG figures
-  libgtest-dev libgmock-dev libbenchmark-dev      # tests and benchmarks
-  poppler-utils                                   # the tests render lumbra-cli's PDF figures
-  clang-14 libclang-rt-14-dev                     # fuzzing (libFuzzer) and sanitizer runtimes
-  xvfb xauth xdotool                              # running and driving the programs without a screen
-  libxcb1-dev libfontconfig-dev                   # the window probe; warming the font configuration
-  fonts-urw-base35 fonts-dejavu-core fonts-liberation  # substitutes for the window's two fonts
-  locales                                          # a comma-separator locale for the conversion tests
-  valgrind
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev  # the programs, their views and the icon files
+  libfontconfig-dev                                       # warming the font configuration
+  xvfb xauth                                              # running the programs without a screen
+  dpkg-dev file                                           # building the Debian package (dpkg-shlibdeps)
+  fonts-urw-base35 fonts-dejavu-core fonts-liberation     # substitutes for the window's two fonts
 )
+if [ "$test" = 1 ]; then
+  packages+=(
+    libgtest-dev libgmock-dev libbenchmark-dev     # tests and benchmarks
+    clang-14 libclang-rt-14-dev                    # fuzzing (libFuzzer) and sanitizer runtimes
+    valgrind
+    xdotool libxcb1-dev                            # driving the programs; the window probe
+    locales                                        # a comma-separator locale for the conversion tests
+    poppler-utils                                  # rendering lumbra-cli's PDF figures
+    lintian desktop-file-utils appstream bash-completion  # checking the package and what it installs
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # The tests read numbers under a locale whose decimal separator is the comma.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+if [ "$test" = 1 ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then
   $SUDO sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
   $SUDO locale-gen >/dev/null
 fi

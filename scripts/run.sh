@@ -7,7 +7,8 @@ program=${1:-Lumbra}
 case "$program" in Lumbra|Dotrell) ;; *) echo "usage: scripts/run.sh [Lumbra|Dotrell]" >&2; exit 2;; esac
 
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMBRA_BUILD_GUI=ON >/dev/null
+# Running needs no test libraries: the tests stay out of this configuration.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMBRA_BUILD_GUI=ON -DLUMBRA_BUILD_TESTS=OFF >/dev/null
 cmake --build build --target "$program"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Builds everything and passes the whole test suite:
-#   1. the Debian packages the project needs (scripts/install-deps.sh),
+#   1. the Debian packages building and testing need (scripts/install-deps.sh --test),
 #   2. the normal build and every test,
-#   3. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
-#   4. the programs and some window tests under Valgrind's memcheck (scripts/memcheck.sh),
-#   5. a short, bounded run of each fuzz target.
+#   3. the Debian package, unpacked and checked (scripts/check-package.sh),
+#   4. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
+#   5. the programs and some window tests under Valgrind's memcheck (scripts/memcheck.sh),
+#   6. a short, bounded run of each fuzz target.
 # Set LUMBRA_QUICK=1 to stop after step 2.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-scripts/install-deps.sh
+scripts/install-deps.sh --test
 
 export QT_QPA_PLATFORM=offscreen
 
@@ -21,6 +22,8 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 [ "${LUMBRA_QUICK:-0}" = 1 ] && exit 0
+
+echo "== the Debian package"; scripts/check-package.sh
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMBRA_BUILD_TESTS=ON -DLUMBRA_BUILD_GUI=ON \
