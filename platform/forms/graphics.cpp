@@ -62,9 +62,11 @@ void ApplyFont(QWidget& widget, const TFont& font) {
     widget.setFont(ToQFont(font));
     QPalette palette = widget.palette();
     const QColor text = ToQColor(font.Color);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::ButtonText, text);
+    // The font's colour is the colour of text that can be used. The disabled group keeps the
+    // platform's greyed text, so that a disabled control still looks disabled.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, text);
     widget.setPalette(palette);
 }
 

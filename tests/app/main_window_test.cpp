@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -64,6 +66,41 @@ TEST_P(BothPrograms, StartsWithCaptionsSetGraphDisabledAndEverythingEmpty) {
         EXPECT_EQ(f.Chart1->Series(k).Count(), 0);
     EXPECT_TRUE(f.Button1->Focused());  // the first tab stop
     EXPECT_EQ(p.State.SpaceSteps, 0);
+}
+
+// The caption's ink inside a button, away from its border: its darkest grey and how many pixels
+// stand out from the button's face.
+struct CaptionInk {
+    int darkest = 255;
+    int pixels = 0;
+};
+
+CaptionInk InkOf(const forms::TButton& button) {
+    const QImage image = button.Widget()->grab().toImage();
+    const QRect inner = image.rect().adjusted(6, 5, -6, -5);
+    const int face = qGray(image.pixel(inner.topLeft()));  // the caption is centred: no text here
+    CaptionInk ink;
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            if (const int grey = qGray(image.pixel(x, y)); grey < face - 40) {
+                ++ink.pixels;
+                ink.darkest = std::min(ink.darkest, grey);
+            }
+    return ink;
+}
+
+TEST_P(BothPrograms, TheGraphButtonLooksDisabledUntilTheFirstCompute) {
+    ErrorRecorder errors;
+    Program p(GetParam().description());
+    const CaptionInk disabled = InkOf(*p.Form->BitBtn1);
+    const CaptionInk compute = InkOf(*p.Form->Button1);
+    Click(p.Form->Button1);  // fails on the empty field, and enables the graph button all the same
+    const CaptionInk enabled = InkOf(*p.Form->BitBtn1);
+
+    EXPECT_GT(disabled.pixels, 20) << "a disabled caption is greyed, not hidden";
+    EXPECT_GT(enabled.pixels, 20);
+    EXPECT_GT(disabled.darkest, enabled.darkest + 50) << "the disabled caption is no lighter";
+    EXPECT_LE(std::abs(enabled.darkest - compute.darkest), 20) << "enabled, it reads like the compute button";
 }
 
 TEST_P(BothPrograms, PlacesEveryControlAsDrawn) {
