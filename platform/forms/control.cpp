@@ -64,10 +64,11 @@ void TControl::ApplyFocusPolicy() {
 
 void TControl::SetFont(const TFont& font) {
     font_ = font;
-    if (!widget_)
-        return;
-    ApplyFont(*widget_, font);
+    if (widget_)
+        ApplyFont(*widget_, font);
 }
+
+void TControl::ApplyFont(QWidget& widget, const TFont& font) { forms::ApplyFont(widget, font); }
 
 void TControl::SetColor(TColor color) {
     color_ = color;

@@ -67,6 +67,8 @@ protected:
     void AttachWidget(QWidget* widget);
     // How a colour reaches this kind of widget; by default the background it fills.
     virtual void ApplyColor(QWidget& widget, const QColor& color);
+    // How a font reaches this kind of widget; by default its font and the colour of its text.
+    virtual void ApplyFont(QWidget& widget, const TFont& font);
 
 private:
     void ApplyFocusPolicy();

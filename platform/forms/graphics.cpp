@@ -1,6 +1,9 @@
 #include "graphics.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QPalette>
+#include <QStringList>
 #include <QWidget>
 
 #include <algorithm>
@@ -44,6 +47,14 @@ QFont ToQFont(const TFont& font) {
     q.setItalic((font.Style & fsItalic) != 0);
     q.setUnderline((font.Style & fsUnderline) != 0);
     return q;
+}
+
+bool HasBoldFace(const QFont& font) {
+    const QString family = QFontInfo(font).family();  // the face picked, with its foundry
+    const QStringList styles = QFontDatabase::styles(family);
+    return std::any_of(styles.begin(), styles.end(), [&](const QString& style) {
+        return QFontDatabase::weight(family, style) >= QFont::Bold && QFontDatabase::italic(family, style) == font.italic();
+    });
 }
 
 Qt::CursorShape ToCursorShape(TCursor cursor) {

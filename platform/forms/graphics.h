@@ -37,6 +37,10 @@ QColor ToQColor(TColor color);
 // The colour is not part of a QFont: it goes to the widget's palette.
 QFont ToQFont(const TFont& font);
 
+// Whether the face the font matcher picks for this font has a bold of the font's slant (a face
+// that has none is drawn in its one weight, whatever the font asks for).
+bool HasBoldFace(const QFont& font);
+
 // Gives a widget the font and its colour as the colour of every kind of text the widget draws.
 void ApplyFont(QWidget& widget, const TFont& font);
 

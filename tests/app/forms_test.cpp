@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "platform/forms/button.h"
 #include "platform/forms/edit.h"
 #include "platform/forms/form.h"
+#include "platform/forms/label.h"
 #include "platform/forms/memo.h"
 #include "platform/rtl/exception.h"
 
@@ -226,6 +229,62 @@ TEST(KeyPress, PastedTextIsNotFiltered) {
     QApplication::clipboard()->setText("-abc 1");
     form.Line()->paste();  // what the context menu's Paste does
     EXPECT_EQ(form.Field->Text(), "-abc 1");
+}
+
+// How much ink a label's text leaves on a light background: its dark pixels and its rightmost column.
+struct LabelInk {
+    int pixels = 0;
+    int right = -1;
+};
+
+LabelInk InkOf(const forms::TFont& font) {
+    forms::TForm form;
+    form.SetBounds(100, 100, 300, 100);
+    form.SetColor(chart::clWhite);
+    auto* label = form.NewControl<forms::TLabel>("Label");
+    label->SetBounds(10, 10, 250, 30);
+    label->SetCaption("Enter please sigma ");
+    label->SetFont(font);
+    form.Show();
+    const QImage image = label->Widget()->grab().toImage();
+    LabelInk ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                ++ink.pixels;
+                ink.right = std::max(ink.right, x);
+            }
+    return ink;
+}
+
+// Bold text carries visibly more ink than the same text in the regular weight, whether the face has
+// a bold of its own or not (the chancery substitute has none), and is not emboldened twice.
+TEST(Label, BoldTextIsDrawnBoldWhateverTheFace) {
+    const forms::TFont label1 = *app::LumbraWindow().Components.front().Font;  // Label1's own font
+    ASSERT_EQ(label1.Style, forms::fsBold | forms::fsItalic);
+    const struct {
+        const char* name;
+        unsigned slant;
+    } faces[] = {
+        {"Monotype Corsiva", forms::fsItalic},
+        {"MS Sans Serif", 0},
+        {"MS Sans Serif", forms::fsItalic},
+    };
+    for (const auto& face : faces) {
+        forms::TFont regular = label1;
+        regular.Name = face.name;
+        regular.Color = chart::clBlack;
+        regular.Style = face.slant;
+        forms::TFont bold = regular;
+        bold.Style |= forms::fsBold;
+        const LabelInk thin = InkOf(regular);
+        const LabelInk thick = InkOf(bold);
+        SCOPED_TRACE(std::string(face.name) + (face.slant ? " italic" : ""));
+        ASSERT_GT(thin.pixels, 50) << "the text is drawn";
+        EXPECT_GT(thick.pixels, thin.pixels * 6 / 5);
+        EXPECT_LT(thick.pixels, thin.pixels * 5 / 2);
+        EXPECT_GE(thick.right, thin.right);
+    }
 }
 
 TEST(Memo, AHiddenMemoHasNoWidgetWhateverItsLines) {
