@@ -127,7 +127,7 @@ TEST_P(BothPrograms, PlacesEveryControlAsDrawn) {
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0, 255, 255));
     EXPECT_EQ(label->font().family(), "Z003");
     EXPECT_EQ(label->font().pixelSize(), 16);
-    EXPECT_TRUE(label->font().bold() && label->font().italic());
+    EXPECT_TRUE(label->font().italic());  // its bold is drawn by the label (Label.BoldTextIsDrawnBoldWhateverTheFace)
     EXPECT_FALSE(label->autoFillBackground());  // the window's blue shows through
     EXPECT_EQ(f.Button1->Widget()->font().family(), "Liberation Sans");
     EXPECT_EQ(f.Button1->Widget()->font().pixelSize(), 11);
