@@ -18,6 +18,8 @@
 #include "form.h"
 
 class QApplication;
+class QMessageBox;
+class QWidget;
 
 namespace forms {
 
@@ -26,6 +28,13 @@ namespace forms {
 std::string ApplicationTitleFromPath(std::string_view path);
 
 class FontPreload;
+
+// The default error display's box: the error icon, one OK button, the text under the caption.
+// The box stays on the screen whatever the text: lines wrap at blanks, a word too wide for a line
+// (a pasted field without blanks) keeps its start and its end around an ellipsis, and a text too
+// long for the screen keeps its beginning and its end; where anything was left out, the whole text
+// is in the box's details.
+std::unique_ptr<QMessageBox> MakeErrorBox(const std::string& text, const std::string& caption, QWidget* parent);
 
 class Application {
 public:

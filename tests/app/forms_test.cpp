@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -138,6 +139,51 @@ TEST(ErrorDisplay, TheDefaultIsAModalCriticalBoxCaptionedWithTheTitle) {
     EXPECT_TRUE(seen.modal);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // dismissed, and the program goes on
     EXPECT_TRUE(form.Visible());
+}
+
+// Whatever the message, the box fits on the screen, shows the start and the end of the text, and
+// keeps the whole text in its details where it had to leave anything out.
+TEST(ErrorDisplay, TheBoxStaysOnTheScreenForAnyText) {
+    const std::string tail = "' is not a valid floating point value.";
+    std::string blanks;
+    for (int i = 0; i < 60; ++i)
+        blanks += "1,5 2.5 ";
+    const struct {
+        const char* what;
+        std::string text;
+        bool whole;  // shown as it is, without details
+    } cases[] = {
+        {"short", "'2,5" + tail, true},
+        {"a few hundred characters with blanks", "'" + blanks + tail, true},
+        {"one long word", "'" + std::string(400, '7') + tail, false},
+        {"many long words", "'" + std::string(3000, '7') + " " + std::string(3000, '8') + tail, false},
+        {"too long to wrap on the screen", "'" + blanks + blanks + blanks + blanks + blanks + blanks + tail, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto box = forms::MakeErrorBox(c.text, "Lumbra", nullptr);
+        box->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+        const QRect screen = box->screen()->availableGeometry();
+        EXPECT_LE(box->frameGeometry().width(), screen.width());
+        EXPECT_LE(box->frameGeometry().height(), screen.height());
+        EXPECT_TRUE(screen.contains(box->frameGeometry())) << "box at " << box->frameGeometry().x() << ","
+                                                          << box->frameGeometry().y();
+        const std::string shown = box->text().toStdString();
+        EXPECT_EQ(shown.substr(0, 1), "'");
+        ASSERT_GE(shown.size(), tail.size());
+        EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail) << "the end of the message is on the screen";
+        if (c.whole) {
+            EXPECT_EQ(shown, c.text);
+            EXPECT_TRUE(box->detailedText().isEmpty());
+        } else {
+            EXPECT_LT(shown.size(), c.text.size());
+            EXPECT_EQ(box->detailedText().toStdString(), c.text);
+        }
+        EXPECT_EQ(box->windowTitle(), "Lumbra");
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_NE(box->button(QMessageBox::Ok), nullptr);
+    }
 }
 
 TEST(Keyboard, EnterPressesTheFocusedButtonAndNothingElse) {
