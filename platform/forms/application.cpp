@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/forms/font_preload.h"
 #include "platform/forms/graphics.h"
 #include "platform/rtl/display_message.h"
 #include "platform/rtl/exception.h"
@@ -38,11 +37,7 @@ std::string ApplicationTitleFromPath(std::string_view path) {
     return (name.left(first) + name.mid(first).toLower()).toStdString();
 }
 
-// The fonts' start-up work begins before Qt's application object and goes on beside the making of
-// the first forms (font_preload.h).
-Application::Application(int& argc, char** argv)
-    : fonts_(std::make_unique<FontPreload>()), qt_(std::make_unique<QApplication>(argc, argv)) {
-    fonts_->ApplicationReady();
+Application::Application(int& argc, char** argv) : qt_(std::make_unique<QApplication>(argc, argv)) {
     instance = this;
     // The loop ends when the main form closes, not when the last window does: an error box
     // closing while the main form is hidden must not end the program.
@@ -54,7 +49,6 @@ Application::Application(int& argc, char** argv)
 }
 
 Application::~Application() {
-    fonts_.reset();  // the thread may still be filling Qt's font database
     forms_.clear();
     mainForm_ = nullptr;
     qt_.reset();

@@ -27,8 +27,6 @@ namespace forms {
 // character after the first in lower case. "LUMBRA.EXE" -> "Lumbra", "/opt/x/DEMO.TEST.EXE" -> "Demo".
 std::string ApplicationTitleFromPath(std::string_view path);
 
-class FontPreload;
-
 // The default error display's box: the error icon, one OK button, the text under the caption.
 // The box stays on the screen whatever the text: lines wrap at blanks, a word too wide for a line
 // (a pasted field without blanks) keeps its start and its end around an ellipsis, and a text too
@@ -73,7 +71,6 @@ public:
 private:
     static void ShowMessageBox(const std::string& text, const std::string& caption);
 
-    std::unique_ptr<FontPreload> fonts_;  // made before qt_: its thread starts before Qt does
     std::unique_ptr<QApplication> qt_;
     std::string title_;
     ErrorDisplay display_;
