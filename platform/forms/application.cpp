@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/forms/graphics.h"
+#include "platform/forms/qt_graphics.h"
 #include "platform/rtl/display_message.h"
 #include "platform/rtl/exception.h"
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "graphics.h"
+#include "qt_graphics.h"
 
 namespace forms {
 

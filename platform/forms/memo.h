@@ -10,8 +10,6 @@
 
 namespace forms {
 
-enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
-
 class TMemo : public TControl {
 public:
     TMemo(TForm& owner, std::string name);

@@ -1,4 +1,4 @@
-#include "graphics.h"
+#include "qt_graphics.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -10,20 +10,6 @@
 #include <string_view>
 
 namespace forms {
-
-QColor ToQColor(TColor color) {
-    if (chart::IsSystemColor(color)) {
-        switch (color) {
-        case chart::clActiveCaption:
-            return QColor(153, 180, 209);
-        case chart::clWindowText:
-            return QColor(0, 0, 0);
-        default:
-            return QColor(0, 0, 0);
-        }
-    }
-    return QColor(chart::RedOf(color), chart::GreenOf(color), chart::BlueOf(color));
-}
 
 namespace {
 

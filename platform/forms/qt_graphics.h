@@ -1,36 +1,26 @@
 #pragma once
-// Colours, fonts and mouse pointers as the window descriptions give them, and their Qt forms.
+// The Qt forms of the description's fonts, font colours and mouse pointers (platform/graphics).
 // A description names the fonts and system colours of the platform it was drawn on; this machine
 // has neither, so each is mapped here, in one place, to what looks closest.
 
-#include <QColor>
 #include <QCursor>
 #include <QFont>
 
-#include <string>
-
-#include "platform/chart/colors.h"
+#include "platform/forms/qt_color.h"
+#include "platform/graphics/graphics.h"
 
 class QWidget;
 
 namespace forms {
 
-using chart::TColor;
-
-enum TFontStyle : unsigned { fsBold = 1u, fsItalic = 2u, fsUnderline = 4u };
-
-struct TFont {
-    std::string Name = "MS Sans Serif";
-    int Height = -11;  // negative: the character height in pixels, leading excluded
-    TColor Color = chart::clWindowText;
-    unsigned Style = 0;  // TFontStyle flags
-};
-
-enum class TCursor { crDefault, crHandPoint, crIBeam };
-
-// RGB colours as they are; a system colour by its value on a classic desktop of the kind the
-// descriptions were drawn on (clActiveCaption: the light steel blue of an active title bar).
-QColor ToQColor(TColor color);
+using graphics::fsBold;
+using graphics::fsItalic;
+using graphics::fsUnderline;
+using graphics::TColor;
+using graphics::TCursor;
+using graphics::TFont;
+using graphics::TFontStyle;
+using graphics::TScrollStyle;
 
 // The family substitutes: "MS Sans Serif" -> "Liberation Sans", "Monotype Corsiva" -> "Z003"
 // (a chancery italic of the same kind); any other name is passed to the font matcher as it is.
