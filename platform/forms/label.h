@@ -13,6 +13,8 @@ namespace forms {
 
 class TLabel : public TControl {
 public:
+    static constexpr std::string_view StaticClassName = "TLabel";
+    std::string_view ClassName() const override { return StaticClassName; }
     TLabel(TForm& owner, std::string name);
 
     std::string Caption() const;

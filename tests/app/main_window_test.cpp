@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app_test_support.h"
+#include "expect_throw_msg.h"
 #include "platform/chart/colors.h"
 #include "platform/rtl/exception.h"
 #include "platform/forms/application.h"
@@ -101,6 +103,41 @@ TEST_P(BothPrograms, TheGraphButtonLooksDisabledUntilTheFirstCompute) {
     EXPECT_GT(enabled.pixels, 20);
     EXPECT_GT(disabled.darkest, enabled.darkest + 50) << "the disabled caption is no lighter";
     EXPECT_LE(std::abs(enabled.darkest - compute.darkest), 20) << "enabled, it reads like the compute button";
+}
+
+// Each member of the window is bound to the control of its name and class; a description that lacks
+// one or gives it another class stops the window's making with a message that names it.
+TEST(Binding, AMissingComponentOrOneOfAnotherClassFailsWithItsName) {
+    auto without = [](const char* name) {
+        return [name](app::WindowDescription& d) {
+            std::erase_if(d.Components, [&](const app::ComponentDescription& c) { return c.Name == name; });
+        };
+    };
+    auto recast = [](const char* name, app::ComponentClass cls) {
+        return [name, cls](app::WindowDescription& d) {
+            for (app::ComponentDescription& c : d.Components)
+                if (c.Name == name)
+                    c.Class = cls;
+        };
+    };
+    using enum app::ComponentClass;
+    const struct {
+        std::function<void(app::WindowDescription&)> change;
+        const char* message;
+    } cases[] = {
+        {without("Edit2"), "Form has no component named 'Edit2'"},
+        {without("Chart1"), "Form has no component named 'Chart1'"},
+        {recast("Edit1", TButton), "Component 'Edit1' is a TButton, not a TEdit"},
+        {recast("BitBtn1", TButton), "Component 'BitBtn1' is a TButton, not a TBitBtn"},
+        {recast("Chart1", TMemo), "Component 'Chart1' is a TMemo, not a TChart"},
+        {recast("Label1", TEdit), "Component 'Label1' is a TEdit, not a TLabel"},
+    };
+    for (const auto& c : cases) {
+        app::WindowDescription description = app::LumbraWindow();
+        c.change(description);
+        solver::SolverState state;
+        EXPECT_THROW_MSG(app::TForm1(description, state), forms::EComponentError, c.message);
+    }
 }
 
 TEST_P(BothPrograms, PlacesEveryControlAsDrawn) {
