@@ -105,7 +105,7 @@ std::unique_ptr<QMessageBox> MakeErrorBox(const std::string& text, const std::st
     // than half the screen.
     const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-    const int width = std::max(80, std::min(420, area.width() / 2 - 40));
+    const int width = std::max(80, std::min(420, area.width() / 2 - 80));
     const int height = std::max(40, area.height() / 2);
     const QString whole = QString::fromStdString(text);
     const QString shown = FitText(whole, QFontMetrics(box->font()), width, height);
