@@ -13,8 +13,9 @@ namespace {
 
 constexpr std::string_view Usage =
     "Usage: lumbra-cli --sigma TEXT [--aux TEXT] [--decimal-separator C]\n"
-    "                  [--format report|csv|errors|study] [--space-steps N] [--time-steps M] [--eps E]\n"
-    "                  [--conductivity sum-power|mean-power] [--refinements K] [--time-refinement R]\n"
+    "                  [--format report|csv|errors|study|iterations]\n"
+    "                  [--space-steps N] [--time-steps M] [--eps E] [--conductivity sum-power|mean-power]\n"
+    "                  [--refinements K] [--time-refinement R]\n"
     "                  [--plot FILE | --png FILE] [--size WxH] [--scale S] [--variant lumbra|dotrell]\n"
     "       lumbra-cli -h | --help | --version\n";
 
@@ -46,6 +47,9 @@ constexpr std::string_view Details =
     "                      l2_error,l2_order: the errors as --format errors gives them at the last\n"
     "                      layer (t = 2), and each order ln(e_previous/e) / ln(h_previous/h)\n"
     "                      (empty on the first line, and where an error is 0)\n"
+    "  --format iterations layer,iteration,max_change: every Picard iteration of every layer 1..M as\n"
+    "                      the solver runs it: the largest change at any node between the iterate\n"
+    "                      it starts from and the one it gives; a layer ends at the first <= eps\n"
     "  --refinements K     the study's number of grids (default 4), 1 <= K <= 24\n"
     "  --time-refinement R the factor of the time steps from one grid to the next (default 4,\n"
     "                      which keeps tau proportional to h^2), R >= 1\n"
@@ -271,8 +275,10 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
                 options.format = OutputFormat::Errors;
             else if (value == "study")
                 options.format = OutputFormat::Study;
+            else if (value == "iterations")
+                options.format = OutputFormat::Iterations;
             else
-                throw EUsageError("--format needs report, csv, errors or study, not " + Quoted(value));
+                throw EUsageError("--format needs report, csv, errors, study or iterations, not " + Quoted(value));
         } else if (option == "--space-steps") {
             options.grid.SpaceSteps = ParseStepCount(option, value);
         } else if (option == "--time-steps") {

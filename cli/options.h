@@ -20,7 +20,7 @@ public:
 };
 
 enum class Action { Run, Help, Version };
-enum class OutputFormat { Report, Csv, Errors, Study };
+enum class OutputFormat { Report, Csv, Errors, Study, Iterations };
 enum class ChartVariant { Lumbra, Dotrell };
 // The figure's file format: --png's, or the one --plot's file name ends in.
 enum class FigureFormat { Png, Svg, Pdf };

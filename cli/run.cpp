@@ -51,7 +51,17 @@ int Execute(const Options& options) {
 
     solver::SolverState s;
     solver::StoreInputs(s, options.sigmaText, options.auxText, separator);
-    solver::RunComputation(s, options.grid);
+    struct Iteration {
+        std::int32_t Layer, Number;
+        double MaxChange;
+    };
+    std::vector<Iteration> iterations;
+    solver::IterationObserver onIteration;
+    if (options.format == OutputFormat::Iterations)
+        onIteration = [&iterations](std::int32_t layer, std::int32_t number, double maxChange) {
+            iterations.push_back({layer, number, maxChange});
+        };
+    solver::RunComputation(s, options.grid, onIteration);
 
     // Whatever can still fail happens before the first byte goes to stdout.
     rtl::TStrings report;
@@ -84,6 +94,17 @@ int Execute(const Options& options) {
         break;
     case OutputFormat::Errors:
         WriteErrors(errors, out);
+        break;
+    case OutputFormat::Iterations:
+        out.Append("layer,iteration,max_change\n");
+        for (const Iteration& i : iterations) {
+            out.AppendInteger(i.Layer);
+            out.Append(',');
+            out.AppendInteger(i.Number);
+            out.Append(',');
+            out.AppendShortest(i.MaxChange);
+            out.Append('\n');
+        }
         break;
     case OutputFormat::Study:
         break;  // ExecuteStudy's

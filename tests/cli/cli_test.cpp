@@ -208,6 +208,107 @@ TEST(CliErrors, MeanPowerConvergesWhereSumPowerDoesNot) {
     EXPECT_GT(l1AtEnd("sum-power", "40", "160"), 0.4);
 }
 
+// --- the Picard iterations ---------------------------------------------------------------------
+
+struct Iteration {
+    int Layer;
+    int Number;
+    double MaxChange;
+};
+
+std::vector<Iteration> IterationLines(const std::vector<std::string>& args) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"--format", "iterations"});
+    const ProcessResult r = Cli(all);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    std::vector<Iteration> trace;
+    const std::vector<std::string> lines = Lines(r.Out);
+    if (lines.empty())
+        return trace;
+    EXPECT_EQ(lines[0], "layer,iteration,max_change");
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        const std::vector<std::string> f = Fields(lines[k]);
+        EXPECT_EQ(f.size(), 3u) << lines[k];
+        if (f.size() == 3)
+            trace.push_back({std::stoi(f[0]), std::stoi(f[1]), Number(f[2])});
+    }
+    return trace;
+}
+
+// The iterations each layer 1..M took, as the trace numbers them: 1, 2, ... within a layer,
+// layers in order, each present.
+std::vector<int> IterationsPerLayer(const std::vector<Iteration>& trace) {
+    std::vector<int> counts;
+    for (const Iteration& i : trace) {
+        if (i.Number == 1) {
+            EXPECT_EQ(i.Layer, static_cast<int>(counts.size()) + 1);
+            counts.push_back(0);
+        }
+        EXPECT_FALSE(counts.empty());
+        if (counts.empty())
+            break;
+        EXPECT_EQ(i.Layer, static_cast<int>(counts.size()));
+        EXPECT_EQ(i.Number, ++counts.back());
+    }
+    return counts;
+}
+
+struct WorkedIterations {
+    std::string Sigma;
+    std::vector<int> PerLayer;
+};
+void PrintTo(const WorkedIterations& c, std::ostream* os) { *os << "sigma " << c.Sigma; }
+
+class CliIterations : public testing::TestWithParam<WorkedIterations> {};
+
+// The window's grid and tolerance: the counts of the worked examples, and the stopping rule seen
+// from outside: every iteration but a layer's last changed the layer by more than eps = 0.01.
+TEST_P(CliIterations, EachLayersIterationsAsTheWorkedExampleCountsThem) {
+    const std::vector<Iteration> trace = IterationLines({"--sigma", GetParam().Sigma});
+    EXPECT_EQ(IterationsPerLayer(trace), GetParam().PerLayer);
+    for (std::size_t k = 0; k < trace.size(); ++k) {
+        const bool last = k + 1 == trace.size() || trace[k + 1].Number == 1;
+        if (last)
+            EXPECT_LE(trace[k].MaxChange, 0.01) << "layer " << trace[k].Layer;
+        else
+            EXPECT_GT(trace[k].MaxChange, 0.01) << "layer " << trace[k].Layer;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkedExamples, CliIterations,
+                         testing::Values(WorkedIterations{"2", {3, 2, 2, 2, 2, 2, 2, 2, 2, 2}},
+                                         WorkedIterations{"1", {2, 2, 1, 1, 1, 1, 1, 1, 1, 1}},
+                                         WorkedIterations{"0.5", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}}));
+
+TEST(CliIterationsTrace, Sigma2sFirstLayerSettlesAsInTheWorkedExample) {
+    const std::vector<Iteration> trace = IterationLines({"--sigma", "2"});
+    ASSERT_GE(trace.size(), 3u);
+    const double expected[] = {0.0664, 0.0124, 0.00147};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(trace[k].MaxChange, expected[k], 0.005 * expected[k]) << "iteration " << k + 1;
+}
+
+// Another grid, conductivity and tolerance: the trace is the solver's own, every value to the bit.
+TEST(CliIterationsTrace, IsTheSolversOwnTraceBitForBit) {
+    const std::vector<Iteration> trace = IterationLines(
+        {"--sigma", "1.5", "--space-steps", "17", "--time-steps", "9", "--eps", "1e-7", "--conductivity", "mean-power"});
+    std::vector<Iteration> solvers;
+    solver::SolverState s;
+    s.Sigma = 1.5;
+    solver::RunComputation(s, {17, 9, 1e-7, solver::ConductivityForm::MeanPower},
+                           [&solvers](std::int32_t layer, std::int32_t number, double maxChange) {
+                               solvers.push_back({layer, number, maxChange});
+                           });
+    ASSERT_EQ(trace.size(), solvers.size());
+    EXPECT_GT(trace.size(), 9u * 3);
+    for (std::size_t k = 0; k < trace.size(); ++k) {
+        EXPECT_EQ(trace[k].Layer, solvers[k].Layer);
+        EXPECT_EQ(trace[k].Number, solvers[k].Number);
+        EXPECT_EQ(trace[k].MaxChange, solvers[k].MaxChange) << "line " << k + 2;
+    }
+}
+
 // --- failures ---------------------------------------------------------------------------------
 
 // The arguments as a shell would show them, so that each case reads by its command line.
@@ -246,7 +347,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // Sigma is converted first, so its failure hides the second field's.
                     FailureCase{{"--sigma", "x", "--aux", "y"}, "'x' is not a valid floating point value."},
                     FailureCase{{"--sigma", "-2", "--format", "csv"}, "Floating point division by zero."},
-                    FailureCase{{"--sigma", "-1", "--format", "errors"}, "Invalid floating point operation."}));
+                    FailureCase{{"--sigma", "-1", "--format", "errors"}, "Invalid floating point operation."},
+                    FailureCase{{"--sigma", "-2", "--format", "iterations"}, "Floating point division by zero."}));
 
 // --- usage errors -----------------------------------------------------------------------------
 
@@ -296,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--sigma", "2", "--decimal-separator", ""}, "--decimal-separator needs exactly one character, not ''"},
         UsageCase{{"--sigma", "2", "--decimal-separator", ".,"},
                   "--decimal-separator needs exactly one character, not '.,'"},
-        UsageCase{{"--sigma", "2", "--format", "xml"}, "--format needs report, csv, errors or study, not 'xml'"},
+        UsageCase{{"--sigma", "2", "--format", "xml"}, "--format needs report, csv, errors, study or iterations, not 'xml'"},
         UsageCase{{"--sigma", "2", "--conductivity", "mean"},
                   "--conductivity needs sum-power or mean-power, not 'mean'"},
         UsageCase{{"--sigma", "2", "--png", "a.png", "--size", "0x10"},
@@ -338,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--sigma", "2", "--help=yes"}, "--help takes no value"},
         UsageCase{{"--sigma", "2", "--", "--format"}, "unexpected argument '--format'"},
         UsageCase{{"--", "--sigma", "2"}, "unexpected argument '--sigma'"},
-        UsageCase{{"--sigma", "2", "--format=xml"}, "--format needs report, csv, errors or study, not 'xml'"}));
+        UsageCase{{"--sigma", "2", "--format=xml"}, "--format needs report, csv, errors, study or iterations, not 'xml'"}));
 
 TEST(CliUsage, ValuesAreTakenVerbatimEvenWhenTheyLookLikeOptions) {
     // "--format" is the value of --aux here, and no number.
@@ -387,7 +489,7 @@ TEST(CliUsage, HelpSaysWhatIsSolvedAndListsEveryOption) {
     for (const char* words : {"u_t = (u^sigma u_x)_x", "from 1 to 2", "-L <= x <= L", "0 at both ends",
                               "self-similar", "reference"})
         EXPECT_NE(problem.find(words), std::string::npos) << words;
-    for (const char* option : {"--sigma", "--aux", "--decimal-separator", "--format study", "--space-steps",
+    for (const char* option : {"--sigma", "--aux", "--decimal-separator", "--format study", "--format iterations", "--space-steps",
                                "--time-steps", "--eps", "--conductivity", "--refinements", "--time-refinement",
                                "--plot", "--png", "--size", "--scale", "--variant", "-h, --help", "Exit status",
                                "lumbra-cli --sigma 2 --format study"})
