@@ -54,10 +54,12 @@ constexpr std::string_view Details =
     "  --time-refinement R the factor of the time steps from one grid to the next (default 4,\n"
     "                      which keeps tau proportional to h^2), R >= 1\n"
     "  --space-steps N     space intervals (default 10), 1 <= N <= 10000000\n"
-    "  --time-steps M      time steps (default 10), 1 <= M <= 10000000; also (N+1)*(M+1) <= 50000000,\n"
-    "                      so that the tables take at most 800 MB (a whole run at most 1.7 GB,\n"
-    "                      and the report, which is written whole, about 55 bytes a cell more);\n"
-    "                      in a study these bounds apply to its finest grid\n"
+    "  --time-steps M      time steps (default 10), 1 <= M <= 10000000; in a study these bounds\n"
+    "                      apply to its finest grid. The text is written layer by layer as the\n"
+    "                      solver finishes them, keeping two layers: memory grows with N, not M.\n"
+    "                      Output beyond 64 KB waits in an unnamed file in $TMPDIR (else /tmp)\n"
+    "                      until the run has succeeded. A chart keeps every point of the grid:\n"
+    "                      with --plot or --png, (N+1)*(M+1) <= 50000000 (800 MB of tables)\n"
     "  --eps E             tolerance of each layer's iterations (default 0.01), finite and > 0;\n"
     "                      a layer that has not settled after 10000 iterations is a failure\n"
     "  --conductivity sum-power\n"
@@ -187,11 +189,6 @@ void CheckStudyGrids(const Options& options) {
     if (n > MaxSteps || m > MaxSteps)
         throw EUsageError(finest + " has more than " + std::to_string(MaxSteps) + " " +
                           (n > MaxSteps ? "space" : "time") + " steps");
-    const long long cells = (n + 1) * (m + 1);
-    if (cells > MaxTableCells)
-        throw EUsageError(finest + ", " + std::to_string(n) + "x" + std::to_string(m) + ", has " +
-                          std::to_string(cells) + " cells; (N+1)*(M+1) must be at most " +
-                          std::to_string(MaxTableCells));
 }
 
 // The options that take a value. Every one of them may be given once.
@@ -331,10 +328,11 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
         for (std::string_view option : {"--refinements", "--time-refinement"})
             if (given(option))
                 throw EUsageError(std::string(option) + " needs --format study");
+        // Only a chart keeps every layer: the text formats keep two.
         const long long cells = Cells(options.grid);
-        if (cells > MaxTableCells)
-            throw EUsageError("the grid has " + std::to_string(cells) + " cells; (N+1)*(M+1) must be at most " +
-                              std::to_string(MaxTableCells));
+        if (options.figure && cells > MaxTableCells)
+            throw EUsageError("the grid has " + std::to_string(cells) + " cells; with a chart, (N+1)*(M+1) must be "
+                              "at most " + std::to_string(MaxTableCells));
     }
     for (std::string_view option : {"--size", "--scale", "--variant"})
         if (given(option) && !options.figure)

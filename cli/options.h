@@ -30,9 +30,10 @@ struct FigureTarget {
     FigureFormat format = FigureFormat::Png;
 };
 
-// The grid must fit comfortably in memory: the two tables U and Y at most this many cells each
-// ((N + 1) * (M + 1)), 8 bytes a cell, so 800 MB for both; and N or M at most MaxSteps, so that
-// the solver's eight node arrays take at most 640 MB more.
+// A chart keeps every point of the grid, so the grid of a run that draws one must fit comfortably
+// in memory: the two tables U and Y at most this many cells each ((N + 1) * (M + 1)), 8 bytes a
+// cell, so 800 MB for both. The text formats keep two layers, and are bounded by MaxSteps alone.
+// N or M at most MaxSteps, so that the solver's node arrays take at most 640 MB.
 inline constexpr long long MaxTableCells = 50'000'000;
 inline constexpr long long MaxSteps = 10'000'000;
 // The largest chart picture, in pixels along either side (after --scale).
