@@ -69,7 +69,9 @@ constexpr std::string_view Details =
     "  --plot FILE         also draw the chart as the graph command leaves it and write it to FILE,\n"
     "                      in the format its name ends in: .png, .svg or .pdf (the last two are\n"
     "                      vector files); no display is needed, and the --format output still goes\n"
-    "                      to stdout\n"
+    "                      to stdout. With --format study the figure is the study's instead: the\n"
+    "                      three errors against h on logarithmic axes, with lines of slope 1 and 2\n"
+    "                      to read the orders against (640x480 unless --size is given)\n"
     "  --png FILE          the same, always as PNG\n"
     "  --size WxH          the chart's size in pixels (default 465x337, each side 1..8192)\n"
     "  --scale S           draw a PNG at S times the pixel density (default 1): WxH at scale 2 is a\n"
@@ -79,7 +81,8 @@ constexpr std::string_view Details =
     "  --variant dotrell   the chart of Dotrell, 6 point series: its graph command stops at series\n"
     "                      6, so the partial chart is written, the list error goes to stderr,\n"
     "                      nothing to stdout, and the status is 1\n"
-    "                      (--size, --scale and --variant need --plot or --png)\n"
+    "                      (--size, --scale and --variant need --plot or --png; --variant\n"
+    "                      chooses the window's chart, not a study's figure)\n"
     "  -h, --help          this text; status 0\n"
     "  --version           the version; status 0\n"
     "\n"
@@ -89,8 +92,11 @@ constexpr std::string_view Details =
     "\n"
     "Examples:\n"
     "  lumbra-cli --sigma 2 --plot chart.pdf          the report, and the chart as a PDF\n"
-    "  lumbra-cli --sigma 2 --format study --conductivity mean-power --eps 1e-9\n"
-    "                      errors and observed orders on 10x10, 20x40, 40x160 and 80x640\n"
+    "  lumbra-cli --sigma 2 --format study --conductivity mean-power --eps 1e-9 --plot study.svg\n"
+    "                      errors and observed orders on 10x10, 20x40, 40x160 and 80x640, and\n"
+    "                      their figure\n"
+    "  lumbra-cli --sigma 2 --format iterations --space-steps 100 --time-steps 20\n"
+    "                      every Picard iteration's largest change, layer by layer\n"
     "\n"
     "Exit status: 0 on success; 1 when the computation, an input field or the chart fails: one line\n"
     "on stderr, the message as the window's error box shows it (in a study, after the grid's name),\n"
@@ -321,8 +327,12 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
         return seen.find(std::string(option) + ' ') != std::string::npos;
     };
     if (options.format == OutputFormat::Study) {
-        if (options.figure)
-            throw EUsageError("--format study cannot be combined with --plot or --png");
+        if (given("--variant"))
+            throw EUsageError("--variant chooses the window's chart, which --format study does not draw");
+        if (!given("--size")) {
+            options.chartWidth = StudyFigureWidth;
+            options.chartHeight = StudyFigureHeight;
+        }
         CheckStudyGrids(options);
     } else {
         for (std::string_view option : {"--refinements", "--time-refinement"})

@@ -38,6 +38,8 @@ inline constexpr long long MaxTableCells = 50'000'000;
 inline constexpr long long MaxSteps = 10'000'000;
 // The largest chart picture, in pixels along either side (after --scale).
 inline constexpr int MaxChartSide = 8192;
+inline constexpr int StudyFigureWidth = 640;
+inline constexpr int StudyFigureHeight = 480;
 // A study of more grids than this would pass MaxSteps from any start.
 inline constexpr int MaxRefinements = 24;
 
@@ -53,7 +55,9 @@ struct Options {
     int refinements = 4;
     int timeRefinement = 4;
     std::optional<FigureTarget> figure;
-    int chartWidth = 465;  // the window's chart, Chart1, is 465 x 337
+    // The window's chart, Chart1, is 465 x 337; a study's figure, with its legend and axis titles,
+    // is StudyFigureWidth x StudyFigureHeight unless --size says otherwise.
+    int chartWidth = 465;
     int chartHeight = 337;
     double scale = 1.0;  // pixels of a PNG per pixel of the chart
     ChartVariant variant = ChartVariant::Lumbra;

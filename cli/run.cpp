@@ -11,6 +11,7 @@
 #include "cli/chart_export.h"
 #include "cli/options.h"
 #include "cli/study.h"
+#include "cli/study_figure.h"
 #include "cli/output_writer.h"
 #include "cli/text_formats.h"
 #include "platform/rtl/decimal_separator.h"
@@ -37,6 +38,9 @@ void ReportFailure(std::string_view message) { WriteAll(STDERR_FILENO, rtl::Mess
 
 int ExecuteStudy(const Options& options, char separator) {
     const std::vector<StudyRow> rows = RunStudy(options, separator);
+    // The figure before the table: a figure that cannot be written fails the run with stdout empty.
+    if (options.figure)
+        ExportFigure(MakeStudyFigure(rows, options), options, separator);
     OutputWriter out(STDOUT_FILENO);
     WriteStudy(rows, out);
     out.Flush();
