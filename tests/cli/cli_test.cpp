@@ -426,8 +426,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "--refinements must be at least 1 and at most 24, not '0'"},
         UsageCase{{"--sigma", "2", "--format", "study", "--time-refinement", "0"},
                   "--time-refinement must be at least 1 and at most 10000000, not '0'"},
-        UsageCase{{"--sigma", "2", "--format", "study", "--plot", "a.svg"},
-                  "--format study cannot be combined with --plot or --png"},
+        UsageCase{{"--sigma", "2", "--format", "study", "--plot", "a.svg", "--variant", "dotrell"},
+                  "--variant chooses the window's chart, which --format study does not draw"},
         // The bounds apply to the finest grid.
         UsageCase{{"--sigma", "2", "--format", "study", "--refinements", "5", "--time-steps", "50000"},
                   "the study's finest grid (5 of 5) has more than 10000000 time steps"},
