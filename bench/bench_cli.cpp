@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/grid_tables.h"
+#include "cli/text_formats.h"
 #include "cli/output_writer.h"
 #include "cli/run.h"
 #include "solver/solver.h"
@@ -42,7 +42,8 @@ void BM_CsvFineGrid(benchmark::State& state) {
     NullOutput null;
     for (auto _ : state) {
         cli::OutputWriter out(null.Fd());
-        cli::WriteCsv(s, out);
+        cli::LayerText text(cli::OutputFormat::Csv, s, '.', out);
+        cli::ForEachTableLayer(s, [&text](const solver::FinishedLayer& layer) { text.Layer(layer); });
         out.Flush();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(s.U.Rows() * s.U.Cols()));
@@ -54,7 +55,8 @@ void BM_ErrorsFineGrid(benchmark::State& state) {
     NullOutput null;
     for (auto _ : state) {
         cli::OutputWriter out(null.Fd());
-        cli::WriteErrors(cli::ComputeLayerErrors(s), out);
+        cli::LayerText text(cli::OutputFormat::Errors, s, '.', out);
+        cli::ForEachTableLayer(s, [&text](const solver::FinishedLayer& layer) { text.Layer(layer); });
         out.Flush();
     }
 }

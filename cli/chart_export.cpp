@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/chart_module_abi.h"
 #include "platform/rtl/exception.h"
@@ -70,6 +71,26 @@ std::string ExportLayerChart(const solver::SolverState& s, const Options& option
     if (!entry(&tables, variant, &file, outcome.get()))
         throw EFigureError(outcome->error);
     return outcome->plotFailure;
+}
+
+void ExportFigure(const Figure& figure, const Options& options, char decimalSeparator) {
+    const auto entry = reinterpret_cast<LumbraWriteFigureEntry>(LoadEntry(LUMBRA_WRITE_FIGURE_ENTRY));
+    std::vector<LumbraFigureLine> lines;
+    for (const FigureLine& line : figure.Lines)
+        lines.push_back({line.Name.c_str(), line.Color, line.Marked ? 1 : 0, static_cast<std::int32_t>(line.X.size()),
+                         line.X.data(), line.Y.data()});
+    const LumbraFigure request = {figure.Title.c_str(),
+                                  figure.XTitle.c_str(),
+                                  figure.YTitle.c_str(),
+                                  figure.XLogarithmic ? 1 : 0,
+                                  figure.YLogarithmic ? 1 : 0,
+                                  decimalSeparator,
+                                  static_cast<std::int32_t>(lines.size()),
+                                  lines.data()};
+    const LumbraFigureFile file = FigureFile(options);
+    const auto outcome = std::make_unique<LumbraFigureOutcome>();
+    if (!entry(&request, &file, outcome.get()))
+        throw EFigureError(outcome->error);
 }
 
 }  // namespace cli

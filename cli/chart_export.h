@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/options.h"
+#include "cli/study_figure.h"
 #include "platform/rtl/exception.h"
 #include "solver/solver_state.h"
 
@@ -23,5 +24,9 @@ public:
 // when the plot completed). Raises EFigureError when the module cannot be loaded or the file
 // cannot be written.
 std::string ExportLayerChart(const solver::SolverState& s, const Options& options);
+
+// Draws figure and writes it to options.figure. Raises EFigureError when the module cannot be
+// loaded or the file cannot be written.
+void ExportFigure(const Figure& figure, const Options& options, char decimalSeparator);
 
 }  // namespace cli

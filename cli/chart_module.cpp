@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <exception>
 #include <new>
 #include <string>
@@ -20,6 +22,7 @@
 #include "cli/figure_file.h"
 #include "output/plot_layers.h"
 #include "platform/chart/tchart.h"
+#include "platform/chart/tchart_series.h"
 #include "platform/rtl/exception.h"
 #include "solver/solver_state.h"
 
@@ -83,6 +86,51 @@ bool WriteLayerChart(const LumbraGridTables& tables, int variant, const LumbraFi
     return error.empty();
 }
 
+// A plain chart for a figure on paper: white, flat, without a bevel; the lines' legend at the right.
+bool WriteFigure(const LumbraFigure& figure, const LumbraFigureFile& file, LumbraFigureOutcome& outcome) {
+    int argc = 3;
+    char arg0[] = "lumbra-cli";
+    char arg1[] = "-platform";
+    char arg2[] = "offscreen";
+    char* argv[] = {arg0, arg1, arg2, nullptr};
+    qInstallMessageHandler(DropQtMessage);
+    QGuiApplication application(argc, argv);
+
+    chart::TChart chart;
+    chart.View3D = false;
+    chart.View3DWalls = false;
+    // White throughout: the background is a gradient from white to white.
+    chart.Gradient.Visible = true;
+    chart.Gradient.StartColor = chart::clWhite;
+    chart.Gradient.EndColor = chart::clWhite;
+    chart.BackColor() = chart::clWhite;
+    chart.BevelOuter = chart::bvNone;
+    chart.BorderWidth = 4;
+    chart.DecimalSeparator = figure.decimalSeparator;
+    if (figure.title[0] != '\0')
+        chart.Title.Text.Add(figure.title);
+    chart.BottomAxis.Title = figure.xTitle;
+    chart.BottomAxis.Logarithmic = figure.xLogarithmic != 0;
+    chart.LeftAxis.Title = figure.yTitle;
+    chart.LeftAxis.Logarithmic = figure.yLogarithmic != 0;
+    for (std::int32_t k = 0; k < figure.lineCount; ++k) {
+        const LumbraFigureLine& line = figure.lines[k];
+        auto series = std::make_unique<chart::TLineSeries>();
+        series->Title = line.name;
+        series->SeriesColor = line.color;
+        series->Pointer.Visible = line.marked != 0;
+        series->Pointer.Style = chart::psCircle;
+        series->Pointer.HorizSize = 3;
+        series->Pointer.VertSize = 3;
+        chart::TChartSeries& added = chart.AddSeries(std::move(series));
+        for (std::int32_t j = 0; j < line.count; ++j)
+            added.AddXY(line.x[j], line.y[j], "", line.color);
+    }
+    const std::string error = cli::WriteChartFile(chart, file);
+    CopyOut(error, outcome.error);
+    return error.empty();
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int LumbraCliWriteLayerChart(const LumbraGridTables* tables,
@@ -105,3 +153,22 @@ extern "C" __attribute__((visibility("default"))) int LumbraCliWriteLayerChart(c
 }
 
 static_assert(std::is_same_v<decltype(&LumbraCliWriteLayerChart), LumbraWriteLayerChartEntry>);
+
+extern "C" __attribute__((visibility("default"))) int LumbraCliWriteFigure(const LumbraFigure* figure,
+                                                                          const LumbraFigureFile* file,
+                                                                          LumbraFigureOutcome* outcome) {
+    outcome->plotFailure[0] = '\0';
+    outcome->error[0] = '\0';
+    try {
+        return WriteFigure(*figure, *file, *outcome) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        CopyOut("Out of memory", outcome->error);
+    } catch (const std::exception& e) {
+        CopyOut(e.what(), outcome->error);
+    } catch (...) {
+        CopyOut("The figure could not be drawn", outcome->error);
+    }
+    return 0;
+}
+
+static_assert(std::is_same_v<decltype(&LumbraCliWriteFigure), LumbraWriteFigureEntry>);

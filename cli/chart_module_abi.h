@@ -60,6 +60,34 @@ typedef int (*LumbraWriteLayerChartEntry)(const struct LumbraGridTables* tables,
                                           const struct LumbraFigureFile* file, struct LumbraFigureOutcome* outcome);
 #define LUMBRA_WRITE_LAYER_CHART_ENTRY "LumbraCliWriteLayerChart"
 
+/* A figure of lines, drawn as given: a plain white chart with a title, a legend of the lines and
+ * titled axes, each linear or logarithmic (where a value <= 0 has no place and is left out). */
+struct LumbraFigureLine {
+    const char* name; /* in the legend */
+    uint32_t color;   /* red in the lowest byte, green in the next, blue in the third */
+    int marked;       /* nonzero: a mark at every point besides the line through them */
+    int32_t count;
+    const double* x; /* count values each; the line runs through the points in ascending x */
+    const double* y;
+};
+
+struct LumbraFigure {
+    const char* title; /* one line above the plot; empty: none */
+    const char* xTitle;
+    const char* yTitle;
+    int xLogarithmic;
+    int yLogarithmic;
+    char decimalSeparator; /* of the axes' labels */
+    int32_t lineCount;
+    const struct LumbraFigureLine* lines;
+};
+
+/* The figure drawn and written to the file. Returns 1 when the file was written, 0 otherwise
+ * (outcome.error says why; outcome.plotFailure stays empty). */
+typedef int (*LumbraWriteFigureEntry)(const struct LumbraFigure* figure, const struct LumbraFigureFile* file,
+                                      struct LumbraFigureOutcome* outcome);
+#define LUMBRA_WRITE_FIGURE_ENTRY "LumbraCliWriteFigure"
+
 #ifdef __cplusplus
 }
 #endif

@@ -13,8 +13,9 @@ namespace {
 
 constexpr std::string_view Usage =
     "Usage: lumbra-cli --sigma TEXT [--aux TEXT] [--decimal-separator C]\n"
-    "                  [--format report|csv|errors|study] [--space-steps N] [--time-steps M] [--eps E]\n"
-    "                  [--conductivity sum-power|mean-power] [--refinements K] [--time-refinement R]\n"
+    "                  [--format report|csv|errors|study|iterations]\n"
+    "                  [--space-steps N] [--time-steps M] [--eps E] [--conductivity sum-power|mean-power]\n"
+    "                  [--refinements K] [--time-refinement R]\n"
     "                  [--plot FILE | --png FILE] [--size WxH] [--scale S] [--variant lumbra|dotrell]\n"
     "       lumbra-cli -h | --help | --version\n";
 
@@ -46,14 +47,19 @@ constexpr std::string_view Details =
     "                      l2_error,l2_order: the errors as --format errors gives them at the last\n"
     "                      layer (t = 2), and each order ln(e_previous/e) / ln(h_previous/h)\n"
     "                      (empty on the first line, and where an error is 0)\n"
+    "  --format iterations layer,iteration,max_change: every Picard iteration of every layer 1..M as\n"
+    "                      the solver runs it: the largest change at any node between the iterate\n"
+    "                      it starts from and the one it gives; a layer ends at the first <= eps\n"
     "  --refinements K     the study's number of grids (default 4), 1 <= K <= 24\n"
     "  --time-refinement R the factor of the time steps from one grid to the next (default 4,\n"
     "                      which keeps tau proportional to h^2), R >= 1\n"
     "  --space-steps N     space intervals (default 10), 1 <= N <= 10000000\n"
-    "  --time-steps M      time steps (default 10), 1 <= M <= 10000000; also (N+1)*(M+1) <= 50000000,\n"
-    "                      so that the tables take at most 800 MB (a whole run at most 1.7 GB,\n"
-    "                      and the report, which is written whole, about 55 bytes a cell more);\n"
-    "                      in a study these bounds apply to its finest grid\n"
+    "  --time-steps M      time steps (default 10), 1 <= M <= 10000000; in a study these bounds\n"
+    "                      apply to its finest grid. The text is written layer by layer as the\n"
+    "                      solver finishes them, keeping two layers: memory grows with N, not M.\n"
+    "                      Output beyond 64 KB waits in an unnamed file in $TMPDIR (else /tmp)\n"
+    "                      until the run has succeeded. A chart keeps every point of the grid:\n"
+    "                      with --plot or --png, (N+1)*(M+1) <= 50000000 (800 MB of tables)\n"
     "  --eps E             tolerance of each layer's iterations (default 0.01), finite and > 0;\n"
     "                      a layer that has not settled after 10000 iterations is a failure\n"
     "  --conductivity sum-power\n"
@@ -63,7 +69,9 @@ constexpr std::string_view Details =
     "  --plot FILE         also draw the chart as the graph command leaves it and write it to FILE,\n"
     "                      in the format its name ends in: .png, .svg or .pdf (the last two are\n"
     "                      vector files); no display is needed, and the --format output still goes\n"
-    "                      to stdout\n"
+    "                      to stdout. With --format study the figure is the study's instead: the\n"
+    "                      three errors against h on logarithmic axes, with lines of slope 1 and 2\n"
+    "                      to read the orders against (640x480 unless --size is given)\n"
     "  --png FILE          the same, always as PNG\n"
     "  --size WxH          the chart's size in pixels (default 465x337, each side 1..8192)\n"
     "  --scale S           draw a PNG at S times the pixel density (default 1): WxH at scale 2 is a\n"
@@ -73,7 +81,8 @@ constexpr std::string_view Details =
     "  --variant dotrell   the chart of Dotrell, 6 point series: its graph command stops at series\n"
     "                      6, so the partial chart is written, the list error goes to stderr,\n"
     "                      nothing to stdout, and the status is 1\n"
-    "                      (--size, --scale and --variant need --plot or --png)\n"
+    "                      (--size, --scale and --variant need --plot or --png; --variant\n"
+    "                      chooses the window's chart, not a study's figure)\n"
     "  -h, --help          this text; status 0\n"
     "  --version           the version; status 0\n"
     "\n"
@@ -83,8 +92,11 @@ constexpr std::string_view Details =
     "\n"
     "Examples:\n"
     "  lumbra-cli --sigma 2 --plot chart.pdf          the report, and the chart as a PDF\n"
-    "  lumbra-cli --sigma 2 --format study --conductivity mean-power --eps 1e-9\n"
-    "                      errors and observed orders on 10x10, 20x40, 40x160 and 80x640\n"
+    "  lumbra-cli --sigma 2 --format study --conductivity mean-power --eps 1e-9 --plot study.svg\n"
+    "                      errors and observed orders on 10x10, 20x40, 40x160 and 80x640, and\n"
+    "                      their figure\n"
+    "  lumbra-cli --sigma 2 --format iterations --space-steps 100 --time-steps 20\n"
+    "                      every Picard iteration's largest change, layer by layer\n"
     "\n"
     "Exit status: 0 on success; 1 when the computation, an input field or the chart fails: one line\n"
     "on stderr, the message as the window's error box shows it (in a study, after the grid's name),\n"
@@ -183,11 +195,6 @@ void CheckStudyGrids(const Options& options) {
     if (n > MaxSteps || m > MaxSteps)
         throw EUsageError(finest + " has more than " + std::to_string(MaxSteps) + " " +
                           (n > MaxSteps ? "space" : "time") + " steps");
-    const long long cells = (n + 1) * (m + 1);
-    if (cells > MaxTableCells)
-        throw EUsageError(finest + ", " + std::to_string(n) + "x" + std::to_string(m) + ", has " +
-                          std::to_string(cells) + " cells; (N+1)*(M+1) must be at most " +
-                          std::to_string(MaxTableCells));
 }
 
 // The options that take a value. Every one of them may be given once.
@@ -271,8 +278,10 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
                 options.format = OutputFormat::Errors;
             else if (value == "study")
                 options.format = OutputFormat::Study;
+            else if (value == "iterations")
+                options.format = OutputFormat::Iterations;
             else
-                throw EUsageError("--format needs report, csv, errors or study, not " + Quoted(value));
+                throw EUsageError("--format needs report, csv, errors, study or iterations, not " + Quoted(value));
         } else if (option == "--space-steps") {
             options.grid.SpaceSteps = ParseStepCount(option, value);
         } else if (option == "--time-steps") {
@@ -318,17 +327,22 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
         return seen.find(std::string(option) + ' ') != std::string::npos;
     };
     if (options.format == OutputFormat::Study) {
-        if (options.figure)
-            throw EUsageError("--format study cannot be combined with --plot or --png");
+        if (given("--variant"))
+            throw EUsageError("--variant chooses the window's chart, which --format study does not draw");
+        if (!given("--size")) {
+            options.chartWidth = StudyFigureWidth;
+            options.chartHeight = StudyFigureHeight;
+        }
         CheckStudyGrids(options);
     } else {
         for (std::string_view option : {"--refinements", "--time-refinement"})
             if (given(option))
                 throw EUsageError(std::string(option) + " needs --format study");
+        // Only a chart keeps every layer: the text formats keep two.
         const long long cells = Cells(options.grid);
-        if (cells > MaxTableCells)
-            throw EUsageError("the grid has " + std::to_string(cells) + " cells; (N+1)*(M+1) must be at most " +
-                              std::to_string(MaxTableCells));
+        if (options.figure && cells > MaxTableCells)
+            throw EUsageError("the grid has " + std::to_string(cells) + " cells; with a chart, (N+1)*(M+1) must be "
+                              "at most " + std::to_string(MaxTableCells));
     }
     for (std::string_view option : {"--size", "--scale", "--variant"})
         if (given(option) && !options.figure)

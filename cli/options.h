@@ -20,7 +20,7 @@ public:
 };
 
 enum class Action { Run, Help, Version };
-enum class OutputFormat { Report, Csv, Errors, Study };
+enum class OutputFormat { Report, Csv, Errors, Study, Iterations };
 enum class ChartVariant { Lumbra, Dotrell };
 // The figure's file format: --png's, or the one --plot's file name ends in.
 enum class FigureFormat { Png, Svg, Pdf };
@@ -30,13 +30,16 @@ struct FigureTarget {
     FigureFormat format = FigureFormat::Png;
 };
 
-// The grid must fit comfortably in memory: the two tables U and Y at most this many cells each
-// ((N + 1) * (M + 1)), 8 bytes a cell, so 800 MB for both; and N or M at most MaxSteps, so that
-// the solver's eight node arrays take at most 640 MB more.
+// A chart keeps every point of the grid, so the grid of a run that draws one must fit comfortably
+// in memory: the two tables U and Y at most this many cells each ((N + 1) * (M + 1)), 8 bytes a
+// cell, so 800 MB for both. The text formats keep two layers, and are bounded by MaxSteps alone.
+// N or M at most MaxSteps, so that the solver's node arrays take at most 640 MB.
 inline constexpr long long MaxTableCells = 50'000'000;
 inline constexpr long long MaxSteps = 10'000'000;
 // The largest chart picture, in pixels along either side (after --scale).
 inline constexpr int MaxChartSide = 8192;
+inline constexpr int StudyFigureWidth = 640;
+inline constexpr int StudyFigureHeight = 480;
 // A study of more grids than this would pass MaxSteps from any start.
 inline constexpr int MaxRefinements = 24;
 
@@ -52,7 +55,9 @@ struct Options {
     int refinements = 4;
     int timeRefinement = 4;
     std::optional<FigureTarget> figure;
-    int chartWidth = 465;  // the window's chart, Chart1, is 465 x 337
+    // The window's chart, Chart1, is 465 x 337; a study's figure, with its legend and axis titles,
+    // is StudyFigureWidth x StudyFigureHeight unless --size says otherwise.
+    int chartWidth = 465;
     int chartHeight = 337;
     double scale = 1.0;  // pixels of a PNG per pixel of the chart
     ChartVariant variant = ChartVariant::Lumbra;

@@ -2,22 +2,23 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <exception>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "cli/chart_export.h"
-#include "cli/grid_tables.h"
 #include "cli/options.h"
 #include "cli/study.h"
+#include "cli/study_figure.h"
 #include "cli/output_writer.h"
-#include "output/layer_report.h"
+#include "cli/text_formats.h"
 #include "platform/rtl/decimal_separator.h"
 #include "platform/rtl/display_message.h"
 #include "platform/rtl/exception.h"
-#include "platform/rtl/tstrings.h"
 #include "solver/compute_command.h"
+#include "solver/layer_stream.h"
 #include "solver/solver.h"
 
 namespace cli {
@@ -37,10 +38,36 @@ void ReportFailure(std::string_view message) { WriteAll(STDERR_FILENO, rtl::Mess
 
 int ExecuteStudy(const Options& options, char separator) {
     const std::vector<StudyRow> rows = RunStudy(options, separator);
+    // The figure before the table: a figure that cannot be written fails the run with stdout empty.
+    if (options.figure)
+        ExportFigure(MakeStudyFigure(rows, options), options, separator);
     OutputWriter out(STDOUT_FILENO);
     WriteStudy(rows, out);
     out.Flush();
     return ExitSuccess;
+}
+
+// The layers as the solver finishes them, keeping two. A fault of the text (an error sum that
+// overflows) is held back until the computation has ended: the window computes everything before
+// anything is written, so a fault of the computation on a later layer is the one it reports.
+void StreamText(solver::SolverState& s, const solver::GridOptions& grid, LayerText& text) {
+    std::exception_ptr textFault;
+    solver::StreamComputation(
+        s, grid,
+        [&](const solver::FinishedLayer& layer) {
+            if (textFault)
+                return;
+            try {
+                text.Layer(layer);
+            } catch (const rtl::EMathError&) {
+                textFault = std::current_exception();
+            }
+        },
+        [&text](std::int32_t layer, std::int32_t iteration, double maxChange) {
+            text.Iteration(layer, iteration, maxChange);
+        });
+    if (textFault)
+        std::rethrow_exception(textFault);
 }
 
 // Everything after the arguments have been read. Raises the failure that ends the run.
@@ -51,16 +78,17 @@ int Execute(const Options& options) {
 
     solver::SolverState s;
     solver::StoreInputs(s, options.sigmaText, options.auxText, separator);
-    solver::RunComputation(s, options.grid);
-
-    // Whatever can still fail happens before the first byte goes to stdout.
-    rtl::TStrings report;
-    std::vector<LayerError> errors;
-    if (options.format == OutputFormat::Report)
-        output::WriteLayerReport(s, report, separator);
-    else if (options.format == OutputFormat::Errors)
-        errors = ComputeLayerErrors(s);
-    if (options.figure) {
+    // Held until the run has succeeded: a failure part-way leaves stdout empty.
+    OutputWriter out(STDOUT_FILENO, Delivery::Held);
+    LayerText text(options.format, s, separator, out);
+    if (!options.figure) {
+        StreamText(s, options.grid, text);
+    } else {
+        // The chart needs the whole tables, as the window holds them; the text is read from them.
+        solver::RunComputation(s, options.grid, [&text](std::int32_t layer, std::int32_t iteration, double change) {
+            text.Iteration(layer, iteration, change);
+        });
+        ForEachTableLayer(s, [&text](const solver::FinishedLayer& layer) { text.Layer(layer); });
         // The graph command plots first; in Dotrell the plot stops with the list error, the
         // figure shows what it had drawn, and no report follows.
         const std::string plotFailure = ExportLayerChart(s, options);
@@ -68,25 +96,6 @@ int Execute(const Options& options) {
             ReportFailure(plotFailure);
             return ExitFailure;
         }
-    }
-
-    OutputWriter out(STDOUT_FILENO);
-    switch (options.format) {
-    case OutputFormat::Report:
-        // Line by line rather than through one joined copy: a fine grid's report is large.
-        report.ForEachLine([&out](std::string_view line) {
-            out.Append(line);
-            out.Append('\n');
-        });
-        break;
-    case OutputFormat::Csv:
-        WriteCsv(s, out);
-        break;
-    case OutputFormat::Errors:
-        WriteErrors(errors, out);
-        break;
-    case OutputFormat::Study:
-        break;  // ExecuteStudy's
     }
     out.Flush();
     return ExitSuccess;

@@ -2,9 +2,11 @@
 // lumbra-cli from its arguments to its exit status:
 //
 //   arguments -> Options -> input step (Sigma, then AuxValue, as the window converts its fields)
-//   -> the compute command's four steps -> [chart figure] -> report, csv or errors on stdout
-//   or, for a study, per grid: input step -> the four steps -> errors of the last layer; then the
-//   table of errors and orders on stdout
+//   -> the compute command's steps as a stream of finished layers, two kept at a time
+//   -> report, csv, errors or iterations, layer by layer, held until the run has succeeded -> stdout
+//   with a figure: the four steps into whole tables -> the text from them -> the chart -> stdout
+//   or, for a study, per grid: input step -> the stream -> errors of the last layer; then the table
+//   of errors and orders on stdout [and its figure]
 //
 // A failure of the input, the computation or the chart ends the run with one line on stderr, the
 // message as the window's error box shows it, status 1 and nothing on stdout; a usage error with

@@ -6,6 +6,7 @@
 #include "platform/rtl/display_message.h"
 #include "platform/rtl/exception.h"
 #include "solver/compute_command.h"
+#include "solver/layer_stream.h"
 #include "solver/solver.h"
 
 namespace cli {
@@ -18,18 +19,22 @@ std::vector<StudyRow> RunStudy(const Options& options, char decimalSeparator) {
     std::vector<StudyRow> rows;
     for (int k = 0; k < options.refinements; ++k) {
         const solver::GridOptions grid = StudyGrid(options, k);
-        // One grid's tables at a time: the previous state is gone before the next is set up.
+        // Each grid as a stream of layers, of which only the last is measured: the study keeps
+        // two layers of the grid being computed and a row per grid finished.
         solver::SolverState s;
+        LayerError last;
         try {
             solver::StoreInputs(s, options.sigmaText, options.auxText, decimalSeparator);
-            solver::RunComputation(s, grid);
+            solver::StreamComputation(s, grid, [&s, &last](const solver::FinishedLayer& layer) {
+                if (layer.Layer == s.TimeSteps)
+                    last = ComputeLayerError(s, layer);
+            });
         } catch (const rtl::Exception& e) {
             throw rtl::Exception("Grid " + std::to_string(k + 1) + " of " + std::to_string(options.refinements) +
                                  " (" + std::to_string(grid.SpaceSteps) + "x" + std::to_string(grid.TimeSteps) +
                                  "): " + rtl::MessageForDisplay(e.Message()));
         }
-        rows.push_back({s.SpaceSteps, s.TimeSteps, s.SpaceStep, s.TimeStep,
-                        ComputeLayerError(s, static_cast<std::size_t>(s.TimeSteps))});
+        rows.push_back({s.SpaceSteps, s.TimeSteps, s.SpaceStep, s.TimeStep, last});
     }
     return rows;
 }

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "cli/grid_tables.h"
+#include "cli/text_formats.h"
 #include "cli/options.h"
 #include "cli/output_writer.h"
 

@@ -6,7 +6,11 @@
 #      report and chart in Python with matplotlib: goal, at most a tenth of its time;
 #   3. the window's job (compute sigma 2, print the report) in instructions beyond
 #      `lumbra-cli --version`, under callgrind: goal, at most 150,000;
-#   4. the libraries the report-only run loads: goal, no Qt library.
+#   4. the libraries the report-only run loads: goal, no Qt library;
+#   5. the largest resident memory of a seven-grid study (10 x 10 up to 640 x 40,960, mean-power,
+#      eps 1e-9): goal, at most 200 MB; and of --format errors on a 1,000 x 100,000 grid: goal, at
+#      most 100 MB;
+#   6. the default study (up to 80 x 640) beside its finest grid alone: goal, under 1.2 times.
 # Builds a Release tree with the benchmarks in build-measure/ (or $LUMBRA_MEASURE_BUILD).
 # Installs what it needs beyond scripts/install-deps.sh: hyperfine and python3-matplotlib.
 # LUMBRA_MEASURE_RUNS sets the number of timed runs of the fine grid (default 5).
@@ -65,9 +69,23 @@ LD_DEBUG=libs "$cli" --sigma 2 2>"$work/libs.txt" >/dev/null
 sed -n 's/.*calling init: //p' "$work/libs.txt" | tee "$work/inits.txt"
 qt=$(grep -c 'libQt' "$work/inits.txt" || true)
 
-/usr/bin/python3 - "$work" "$version" "$job" "$qt" <<'PY'
+echo "== 5. largest resident memory of the big text runs"
+peak() {
+  /usr/bin/time -f '%M' -o "$work/time.txt" "$@" >/dev/null
+  cat "$work/time.txt"
+}
+study=(--sigma 2 --conductivity mean-power --eps 1e-9 --format study)
+study7=$(peak "$cli" "${study[@]}" --refinements 7)
+errors=$(peak "$cli" --sigma 2 --format errors --space-steps 1000 --time-steps 100000)
+
+echo "== 6. the default study beside its finest grid alone"
+"$build/bench/bench_cli" --benchmark_filter=BM_DefaultStudy --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true --benchmark_format=json >"$work/study.json"
+
+/usr/bin/python3 - "$work" "$version" "$job" "$qt" "$study7" "$errors" <<'PY'
 import json, sys
 work, version, job, qt = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+study7, errors = int(sys.argv[5]), int(sys.argv[6])
 def means(name):
     results = json.load(open(f"{work}/{name}.json"))["results"]
     return [r["mean"] for r in results]
@@ -83,4 +101,11 @@ print(f"--png job      : lumbra-cli {png * 1000:.1f} ms, Python {py * 1000:.1f} 
 print(f"window's job   : {job:,} instructions, --version {version:,}, "
       f"beyond --version {job - version:,} (goal <= 150,000)")
 print(f"report only    : {qt} Qt libraries loaded (goal 0)")
+print(f"7-grid study   : {study7 / 1024:.1f} MB resident at most (goal <= 200 MB)")
+print(f"errors 1000x1e5: {errors / 1024:.1f} MB resident at most (goal <= 100 MB)")
+medians = {b["run_name"]: b["real_time"] for b in json.load(open(f"{work}/study.json"))["benchmarks"]
+           if b.get("aggregate_name") == "median"}
+whole, finest = medians["BM_DefaultStudy/0"], medians["BM_DefaultStudy/1"]
+print(f"default study  : {whole:.2f} ms, finest grid alone {finest:.2f} ms, "
+      f"ratio {whole / finest:.2f} (goal < 1.20)")
 PY

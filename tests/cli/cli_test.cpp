@@ -208,6 +208,107 @@ TEST(CliErrors, MeanPowerConvergesWhereSumPowerDoesNot) {
     EXPECT_GT(l1AtEnd("sum-power", "40", "160"), 0.4);
 }
 
+// --- the Picard iterations ---------------------------------------------------------------------
+
+struct Iteration {
+    int Layer;
+    int Number;
+    double MaxChange;
+};
+
+std::vector<Iteration> IterationLines(const std::vector<std::string>& args) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"--format", "iterations"});
+    const ProcessResult r = Cli(all);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    std::vector<Iteration> trace;
+    const std::vector<std::string> lines = Lines(r.Out);
+    if (lines.empty())
+        return trace;
+    EXPECT_EQ(lines[0], "layer,iteration,max_change");
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        const std::vector<std::string> f = Fields(lines[k]);
+        EXPECT_EQ(f.size(), 3u) << lines[k];
+        if (f.size() == 3)
+            trace.push_back({std::stoi(f[0]), std::stoi(f[1]), Number(f[2])});
+    }
+    return trace;
+}
+
+// The iterations each layer 1..M took, as the trace numbers them: 1, 2, ... within a layer,
+// layers in order, each present.
+std::vector<int> IterationsPerLayer(const std::vector<Iteration>& trace) {
+    std::vector<int> counts;
+    for (const Iteration& i : trace) {
+        if (i.Number == 1) {
+            EXPECT_EQ(i.Layer, static_cast<int>(counts.size()) + 1);
+            counts.push_back(0);
+        }
+        EXPECT_FALSE(counts.empty());
+        if (counts.empty())
+            break;
+        EXPECT_EQ(i.Layer, static_cast<int>(counts.size()));
+        EXPECT_EQ(i.Number, ++counts.back());
+    }
+    return counts;
+}
+
+struct WorkedIterations {
+    std::string Sigma;
+    std::vector<int> PerLayer;
+};
+void PrintTo(const WorkedIterations& c, std::ostream* os) { *os << "sigma " << c.Sigma; }
+
+class CliIterations : public testing::TestWithParam<WorkedIterations> {};
+
+// The window's grid and tolerance: the counts of the worked examples, and the stopping rule seen
+// from outside: every iteration but a layer's last changed the layer by more than eps = 0.01.
+TEST_P(CliIterations, EachLayersIterationsAsTheWorkedExampleCountsThem) {
+    const std::vector<Iteration> trace = IterationLines({"--sigma", GetParam().Sigma});
+    EXPECT_EQ(IterationsPerLayer(trace), GetParam().PerLayer);
+    for (std::size_t k = 0; k < trace.size(); ++k) {
+        const bool last = k + 1 == trace.size() || trace[k + 1].Number == 1;
+        if (last)
+            EXPECT_LE(trace[k].MaxChange, 0.01) << "layer " << trace[k].Layer;
+        else
+            EXPECT_GT(trace[k].MaxChange, 0.01) << "layer " << trace[k].Layer;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkedExamples, CliIterations,
+                         testing::Values(WorkedIterations{"2", {3, 2, 2, 2, 2, 2, 2, 2, 2, 2}},
+                                         WorkedIterations{"1", {2, 2, 1, 1, 1, 1, 1, 1, 1, 1}},
+                                         WorkedIterations{"0.5", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}}));
+
+TEST(CliIterationsTrace, Sigma2sFirstLayerSettlesAsInTheWorkedExample) {
+    const std::vector<Iteration> trace = IterationLines({"--sigma", "2"});
+    ASSERT_GE(trace.size(), 3u);
+    const double expected[] = {0.0664, 0.0124, 0.00147};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(trace[k].MaxChange, expected[k], 0.005 * expected[k]) << "iteration " << k + 1;
+}
+
+// Another grid, conductivity and tolerance: the trace is the solver's own, every value to the bit.
+TEST(CliIterationsTrace, IsTheSolversOwnTraceBitForBit) {
+    const std::vector<Iteration> trace = IterationLines(
+        {"--sigma", "1.5", "--space-steps", "17", "--time-steps", "9", "--eps", "1e-7", "--conductivity", "mean-power"});
+    std::vector<Iteration> solvers;
+    solver::SolverState s;
+    s.Sigma = 1.5;
+    solver::RunComputation(s, {17, 9, 1e-7, solver::ConductivityForm::MeanPower},
+                           [&solvers](std::int32_t layer, std::int32_t number, double maxChange) {
+                               solvers.push_back({layer, number, maxChange});
+                           });
+    ASSERT_EQ(trace.size(), solvers.size());
+    EXPECT_GT(trace.size(), 9u * 3);
+    for (std::size_t k = 0; k < trace.size(); ++k) {
+        EXPECT_EQ(trace[k].Layer, solvers[k].Layer);
+        EXPECT_EQ(trace[k].Number, solvers[k].Number);
+        EXPECT_EQ(trace[k].MaxChange, solvers[k].MaxChange) << "line " << k + 2;
+    }
+}
+
 // --- failures ---------------------------------------------------------------------------------
 
 // The arguments as a shell would show them, so that each case reads by its command line.
@@ -246,7 +347,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // Sigma is converted first, so its failure hides the second field's.
                     FailureCase{{"--sigma", "x", "--aux", "y"}, "'x' is not a valid floating point value."},
                     FailureCase{{"--sigma", "-2", "--format", "csv"}, "Floating point division by zero."},
-                    FailureCase{{"--sigma", "-1", "--format", "errors"}, "Invalid floating point operation."}));
+                    FailureCase{{"--sigma", "-1", "--format", "errors"}, "Invalid floating point operation."},
+                    FailureCase{{"--sigma", "-2", "--format", "iterations"}, "Floating point division by zero."}));
 
 // --- usage errors -----------------------------------------------------------------------------
 
@@ -286,8 +388,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "--time-steps must be at least 1 and at most 10000000, not '2147483647'"},
         UsageCase{{"--sigma", "2", "--space-steps", "10000001"},
                   "--space-steps must be at least 1 and at most 10000000, not '10000001'"},
-        UsageCase{{"--sigma", "2", "--space-steps", "10000", "--time-steps", "10000"},
-                  "the grid has 100020001 cells; (N+1)*(M+1) must be at most 50000000"},
+        // A chart keeps every point; the text formats keep two layers and have no such bound.
+        UsageCase{{"--sigma", "2", "--space-steps", "10000", "--time-steps", "10000", "--plot", "a.pdf"},
+                  "the grid has 100020001 cells; with a chart, (N+1)*(M+1) must be at most 50000000"},
         UsageCase{{"--sigma", "2", "--eps", "0"}, "--eps needs a finite number above 0, not '0'"},
         UsageCase{{"--sigma", "2", "--eps", "-1"}, "--eps needs a finite number above 0, not '-1'"},
         UsageCase{{"--sigma", "2", "--eps", "inf"}, "--eps needs a finite number above 0, not 'inf'"},
@@ -296,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--sigma", "2", "--decimal-separator", ""}, "--decimal-separator needs exactly one character, not ''"},
         UsageCase{{"--sigma", "2", "--decimal-separator", ".,"},
                   "--decimal-separator needs exactly one character, not '.,'"},
-        UsageCase{{"--sigma", "2", "--format", "xml"}, "--format needs report, csv, errors or study, not 'xml'"},
+        UsageCase{{"--sigma", "2", "--format", "xml"}, "--format needs report, csv, errors, study or iterations, not 'xml'"},
         UsageCase{{"--sigma", "2", "--conductivity", "mean"},
                   "--conductivity needs sum-power or mean-power, not 'mean'"},
         UsageCase{{"--sigma", "2", "--png", "a.png", "--size", "0x10"},
@@ -323,12 +426,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "--refinements must be at least 1 and at most 24, not '0'"},
         UsageCase{{"--sigma", "2", "--format", "study", "--time-refinement", "0"},
                   "--time-refinement must be at least 1 and at most 10000000, not '0'"},
-        UsageCase{{"--sigma", "2", "--format", "study", "--plot", "a.svg"},
-                  "--format study cannot be combined with --plot or --png"},
-        // The bounds apply to the finest grid: 10 x 10 is fine, its seventh refinement is not.
-        UsageCase{{"--sigma", "2", "--format", "study", "--refinements", "8"},
-                  "the study's finest grid (8 of 8), 1280x163840, has 209880321 cells; (N+1)*(M+1) must be at "
-                  "most 50000000"},
+        UsageCase{{"--sigma", "2", "--format", "study", "--plot", "a.svg", "--variant", "dotrell"},
+                  "--variant chooses the window's chart, which --format study does not draw"},
+        // The bounds apply to the finest grid.
+        UsageCase{{"--sigma", "2", "--format", "study", "--refinements", "5", "--time-steps", "50000"},
+                  "the study's finest grid (5 of 5) has more than 10000000 time steps"},
         UsageCase{{"--sigma", "2", "--format", "study", "--refinements", "24", "--time-refinement", "1"},
                   "the study's finest grid (24 of 24) has more than 10000000 space steps"},
         // GNU conventions: '=' joins a value to its option, "--" ends the options.
@@ -338,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--sigma", "2", "--help=yes"}, "--help takes no value"},
         UsageCase{{"--sigma", "2", "--", "--format"}, "unexpected argument '--format'"},
         UsageCase{{"--", "--sigma", "2"}, "unexpected argument '--sigma'"},
-        UsageCase{{"--sigma", "2", "--format=xml"}, "--format needs report, csv, errors or study, not 'xml'"}));
+        UsageCase{{"--sigma", "2", "--format=xml"}, "--format needs report, csv, errors, study or iterations, not 'xml'"}));
 
 TEST(CliUsage, ValuesAreTakenVerbatimEvenWhenTheyLookLikeOptions) {
     // "--format" is the value of --aux here, and no number.
@@ -387,7 +489,7 @@ TEST(CliUsage, HelpSaysWhatIsSolvedAndListsEveryOption) {
     for (const char* words : {"u_t = (u^sigma u_x)_x", "from 1 to 2", "-L <= x <= L", "0 at both ends",
                               "self-similar", "reference"})
         EXPECT_NE(problem.find(words), std::string::npos) << words;
-    for (const char* option : {"--sigma", "--aux", "--decimal-separator", "--format study", "--space-steps",
+    for (const char* option : {"--sigma", "--aux", "--decimal-separator", "--format study", "--format iterations", "--space-steps",
                                "--time-steps", "--eps", "--conductivity", "--refinements", "--time-refinement",
                                "--plot", "--png", "--size", "--scale", "--variant", "-h, --help", "Exit status",
                                "lumbra-cli --sigma 2 --format study"})
@@ -639,21 +741,110 @@ void PrintTo(const SameCase& c, std::ostream* os) { *os << "sigma " << c.Sigma <
 
 class CliMatchesStraightforward : public testing::TestWithParam<SameCase> {};
 
-TEST_P(CliMatchesStraightforward, CsvByteForByte) {
+// The layers as the stream passes them, against whole tables formatted afterwards.
+TEST_P(CliMatchesStraightforward, CsvAndErrorsByteForByte) {
     const SameCase& c = GetParam();
-    const std::vector<std::string> args = {"--sigma", c.Sigma, "--space-steps", c.SpaceSteps,
-                                           "--time-steps", c.TimeSteps, "--format", "csv"};
-    const ProcessResult ours = Cli(args);
-    const ProcessResult plain = RunProcess(STRAIGHTFORWARD_PATH, args, PlainEnv);
-    ASSERT_EQ(ours.Status, 0) << ours.Err;
-    ASSERT_EQ(plain.Status, 0) << plain.Err;
-    EXPECT_GT(ours.Out.size(), 100u);
-    EXPECT_TRUE(ours.Out == plain.Out) << "the two csv texts differ";
+    for (const char* format : {"csv", "errors"}) {
+        const std::vector<std::string> args = {"--sigma", c.Sigma, "--space-steps", c.SpaceSteps,
+                                               "--time-steps", c.TimeSteps, "--format", format};
+        const ProcessResult ours = Cli(args);
+        const ProcessResult plain = RunProcess(STRAIGHTFORWARD_PATH, args, PlainEnv);
+        ASSERT_EQ(ours.Status, 0) << ours.Err;
+        ASSERT_EQ(plain.Status, 0) << plain.Err;
+        EXPECT_GT(ours.Out.size(), 100u);
+        EXPECT_TRUE(ours.Out == plain.Out) << "the two " << format << " texts differ";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, CliMatchesStraightforward,
                          testing::Values(SameCase{"2", "10", "10"}, SameCase{"1", "10", "10"},
                                          SameCase{"-4", "10", "10"}, SameCase{"0.5", "10", "10"},
                                          SameCase{"2", "400", "60"}, SameCase{"0.5", "250", "40"}));
+
+// --- layer by layer ---------------------------------------------------------------------------
+
+// Output beyond the writer's buffer (64 KB) waits in a temporary file until the run has succeeded.
+
+TEST(CliHeldOutput, AFailureAfterMuchOutputLeavesStdoutEmpty) {
+    // Layer 1 runs into the iteration limit: 10000 lines of its trace, far beyond the buffer,
+    // have been written by then.
+    const ProcessResult r = Cli({"--sigma", "2", "--eps", "1e-16", "--space-steps", "20", "--time-steps", "40",
+                                 "--format", "iterations"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "Layer 1 did not settle within 10000 iterations.\n");
+    EXPECT_EQ(r.Out, "");
+}
+
+TEST(CliHeldOutput, OnlyOutputBeyondTheBufferNeedsTheTemporaryFolder) {
+    std::vector<std::string> env = PlainEnv;
+    env.push_back("TMPDIR=/nonexistent/lumbra");
+    const ProcessResult small = Cli({"--sigma", "2"}, env);
+    EXPECT_EQ(small.Status, 0) << small.Err;
+    EXPECT_EQ(small.Out, ReadFile(GOLDEN_DIR "/report_sigma2.txt"));
+
+    const ProcessResult large = Cli({"--sigma", "2", "--format", "csv", "--space-steps", "400", "--time-steps", "60"}, env);
+    EXPECT_EQ(large.Status, 1);
+    EXPECT_EQ(large.Err, "Cannot hold the output in a temporary file in '/nonexistent/lumbra': No such file or "
+                         "directory.\n");
+    EXPECT_EQ(large.Out, "");
+}
+
+// A file opened for appending takes no copy from the kernel: the output goes the long way, whole.
+TEST(CliHeldOutput, ReachesAFileOpenedForAppending) {
+    char folder[] = "/tmp/lumbra-cli-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/out.csv";
+    std::ofstream(file) << "before\n";
+    const std::vector<std::string> args = {"--sigma", "2", "--format", "csv", "--space-steps", "400",
+                                           "--time-steps", "60"};
+    const ProcessResult r = RunProcess("/bin/sh", {"-c", "exec \"$0\" \"$@\" >>" + file, LUMBRA_CLI_PATH,
+                                                   args[0], args[1], args[2], args[3], args[4], args[5], args[6],
+                                                   args[7]},
+                                       PlainEnv);
+    const std::string written = ReadFile(file);
+    std::remove(file.c_str());
+    ::rmdir(folder);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const ProcessResult direct = Cli(args);
+    EXPECT_GT(direct.Out.size(), 1u << 20);
+    EXPECT_TRUE(written == "before\n" + direct.Out) << "the appended output differs";
+}
+
+// Only a chart keeps the whole tables: a text format takes a grid of more cells than a chart may.
+TEST(CliStream, ATextFormatTakesAGridBeyondTheChartsBound) {
+    const ProcessResult r = Cli({"--sigma", "2", "--format", "study", "--refinements", "1", "--space-steps", "999",
+                                 "--time-steps", "50000"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::vector<std::string> lines = Lines(r.Out);
+    ASSERT_EQ(lines.size(), 2u);
+    const std::vector<std::string> f = Fields(lines[1]);
+    ASSERT_EQ(f.size(), 10u);
+    EXPECT_EQ(f[0] + "x" + f[1], "999x50000");
+    EXPECT_GT(Number(f[4]), 0.0);
+}
+
+// With a chart the text comes from the whole tables; without, from the stream: the same bytes.
+TEST(CliStream, TheTextIsTheSameWithAndWithoutAChart) {
+#ifndef LUMBRA_CLI_HAS_CHART
+    GTEST_SKIP() << "built without the chart";
+#endif
+    char folder[] = "/tmp/lumbra-cli-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/chart.svg";
+    for (const char* format : {"report", "csv", "errors", "iterations"}) {
+        const std::vector<std::string> args = {"--sigma", "1.5", "--format", format, "--space-steps", "30",
+                                               "--time-steps", "25", "--eps", "1e-6"};
+        std::vector<std::string> withChart = args;
+        withChart.insert(withChart.end(), {"--plot", file});
+        const ProcessResult streamed = Cli(args);
+        const ProcessResult tables = Cli(withChart);
+        ASSERT_EQ(streamed.Status, 0) << streamed.Err;
+        ASSERT_EQ(tables.Status, 0) << tables.Err;
+        EXPECT_GT(streamed.Out.size(), 1000u) << format;
+        EXPECT_TRUE(streamed.Out == tables.Out) << "the " << format << " texts differ";
+    }
+    std::remove(file.c_str());
+    ::rmdir(folder);
+}
 
 }  // namespace

@@ -230,4 +230,131 @@ TEST_F(CliFigure, AFailureLeavesNoFileBehind) {
     EXPECT_TRUE(FolderEntries(Path("chart.svg")).empty());
 }
 
+// --- the study's figure -------------------------------------------------------------------------
+
+// The lines' colours: the three norms, and the reference slopes of order 1 (gray) and 2 (black).
+const QRgb MaxRed = qRgb(255, 0, 0);
+const QRgb L1Blue = qRgb(0, 0, 255);
+const QRgb L2Green = qRgb(0, 128, 0);
+const QRgb SlopeGray = qRgb(128, 128, 128);
+
+std::vector<std::string> StudyArgs(const std::string& file) {
+    return {"--sigma", "2", "--conductivity", "mean-power", "--eps", "1e-9", "--format", "study", "--plot", file};
+}
+
+// The columns at whose centre a line's marks sit: runs of columns holding at least a mark's height
+// of the colour (a line alone crosses a column in a pixel or two where it is not steep), no wider
+// than a mark (the legend's colour box is wider).
+std::vector<double> MarkColumns(const QImage& image, QRgb colour, int markHeight, int markWidth) {
+    std::vector<double> centres;
+    int runStart = -1;
+    for (int x = 0; x <= image.width(); ++x) {
+        int count = 0;
+        for (int y = 0; x < image.width() && y < image.height(); ++y)
+            count += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+        const bool inMark = count >= markHeight;
+        if (inMark && runStart < 0)
+            runStart = x;
+        if (!inMark && runStart >= 0) {
+            if (x - runStart <= markWidth)
+                centres.push_back((runStart + x - 1) / 2.0);
+            runStart = -1;
+        }
+    }
+    return centres;
+}
+
+TEST_F(CliFigure, StudyPngShowsEachLineOnLogarithmicAxes) {
+    Plot(StudyArgs(Path("study.png")));
+    const QImage image = Load(Path("study.png"));
+    ASSERT_EQ(image.size(), QSize(640, 480));
+    for (const QRgb colour : {MaxRed, L1Blue, L2Green, SlopeGray})
+        EXPECT_GT(CountColour(image, colour), 40) << QColor(colour).name().toStdString();
+    EXPECT_EQ(image.pixel(2, 2) & 0xFFFFFF, 0xFFFFFFu) << "a white figure";
+    // h halves from grid to grid: on a logarithmic axis the four marks stand at equal distances
+    // (on a linear one the last two would be an eighth of the first two's distance apart).
+    const std::vector<double> marks = MarkColumns(image, L2Green, 4, 9);
+    ASSERT_EQ(marks.size(), 4u);
+    const double first = marks[1] - marks[0];
+    ASSERT_GT(first, 20.0);
+    for (std::size_t k = 2; k < marks.size(); ++k)
+        EXPECT_NEAR(marks[k] - marks[k - 1], first, 3.0) << "mark " << k;
+}
+
+TEST_F(CliFigure, StudySvgNamesEveryLineAndAxisWithoutABitmap) {
+    Plot(StudyArgs(Path("study.svg")));
+    QFile file(QString::fromStdString(Path("study.svg")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    std::set<QString> strokes;
+    QString texts;
+    int images = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"image")
+            ++images;
+        if (xml.attributes().hasAttribute("stroke"))
+            strokes.insert(xml.attributes().value("stroke").toString().toLower());
+        if (xml.name() == u"text")
+            texts += xml.readElementText(QXmlStreamReader::IncludeChildElements) + "|";
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(images, 0) << "a vector file holds no bitmap";
+    for (const char* colour : {"#ff0000", "#0000ff", "#008000", "#808080"})
+        EXPECT_TRUE(strokes.count(colour)) << colour;
+    // The legend, the axis titles, and labels of both axes (h from 0.05 to 0.44, the errors down
+    // to about 0.003).
+    for (const char* text : {"max error|", "L1 error|", "L2 error|", "order 1|", "order 2|", "h (space step)|",
+                             "error at t = 2|", "0.20|", "0.01|"})
+        EXPECT_TRUE(texts.contains(text)) << text << " in " << texts.toStdString();
+}
+
+TEST_F(CliFigure, StudyPdfRendersItsLinesAndHoldsNoBitmap) {
+    if (::access(PdfToPpm, X_OK) != 0)
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    Plot(StudyArgs(Path("study.pdf")));
+    std::ifstream in(Path("study.pdf"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(bytes.find("/Subtype /Image"), std::string::npos) << "a vector file holds no bitmap";
+    const ProcessResult r =
+        RunProcess(PdfToPpm, {"-r", "96", "-png", "-singlefile", Path("study.pdf"), Path("page")}, PlainEnv);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const QImage page = Load(Path("page.png"));
+    EXPECT_LE(std::abs(page.width() - 640), 1);
+    EXPECT_LE(std::abs(page.height() - 480), 1);
+    for (const QRgb colour : {MaxRed, L1Blue, L2Green, SlopeGray})
+        EXPECT_GT(CountColour(page, colour), 40) << QColor(colour).name().toStdString();
+}
+
+TEST_F(CliFigure, StudyPngAtScaleTwoIsTwiceTheSizeWithEverythingScaled) {
+    std::vector<std::string> one = StudyArgs(Path("one.png"));
+    std::vector<std::string> two = StudyArgs(Path("two.png"));
+    two.insert(two.end(), {"--scale", "2"});
+    Plot(one);
+    Plot(two);
+    const QImage small = Load(Path("one.png"));
+    const QImage large = Load(Path("two.png"));
+    ASSERT_EQ(large.size(), QSize(1280, 960));
+    EXPECT_EQ(QImage(QString::fromStdString(Path("two.png"))).dotsPerMeterX(), 7559);
+    // The marks' colours: a thin slanted line's pixels are mostly blended at scale 1.
+    for (const QRgb colour : {MaxRed, L1Blue}) {
+        const double ratio = static_cast<double>(CountColour(large, colour)) / CountColour(small, colour);
+        EXPECT_GT(ratio, 3.0) << QColor(colour).name().toStdString();
+        EXPECT_LT(ratio, 5.0) << QColor(colour).name().toStdString();
+    }
+    const QImage shrunk = large.scaled(small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_LT(MeanDifference(shrunk, small), 12.0);
+}
+
+// The figure comes before the table: a figure that cannot be written leaves stdout empty.
+TEST_F(CliFigure, AStudyWhoseFigureFailsWritesNoTable) {
+    ASSERT_EQ(::mkdir(Path("study.pdf").c_str(), 0755), 0);
+    const ProcessResult r = RunProcess(LUMBRA_CLI_PATH, StudyArgs(Path("study.pdf")), PlainEnv);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "Cannot write the chart to '" + Path("study.pdf") + "': Filename refers to a directory\n");
+}
+
 }  // namespace
