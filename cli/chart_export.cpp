@@ -60,7 +60,7 @@ LumbraFigureFile FigureFile(const Options& options) {
 
 }  // namespace
 
-std::string ExportLayerChart(const solver::SolverState& s, const Options& options) {
+std::string ExportLayerChart(const solver::SolverState& s, const Options& options, char decimalSeparator) {
     const auto entry = reinterpret_cast<LumbraWriteLayerChartEntry>(LoadEntry(LUMBRA_WRITE_LAYER_CHART_ENTRY));
     // The tables are lent as they lie: a table's cells are stored layer by layer, as the boundary wants.
     const LumbraGridTables tables = {s.SpaceSteps, s.TimeSteps, s.XNodes.data(), s.U.Column(0), s.Y.Column(0)};
@@ -68,7 +68,7 @@ std::string ExportLayerChart(const solver::SolverState& s, const Options& option
     const int variant = options.variant == ChartVariant::Dotrell ? LumbraChartDotrell : LumbraChartLumbra;
     // Large enough to stay off the stack.
     const auto outcome = std::make_unique<LumbraFigureOutcome>();
-    if (!entry(&tables, variant, &file, outcome.get()))
+    if (!entry(&tables, variant, decimalSeparator, &file, outcome.get()))
         throw EFigureError(outcome->error);
     return outcome->plotFailure;
 }

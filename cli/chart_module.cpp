@@ -62,7 +62,7 @@ solver::SolverState StateForPlot(const LumbraGridTables& tables) {
 }
 
 // Returns true when the file was written; the plot's failure and the file's go to outcome.
-bool WriteLayerChart(const LumbraGridTables& tables, int variant, const LumbraFigureFile& file,
+bool WriteLayerChart(const LumbraGridTables& tables, int variant, char decimalSeparator, const LumbraFigureFile& file,
                      LumbraFigureOutcome& outcome) {
     // The offscreen platform, whatever the environment says: the picture needs fonts but no display.
     int argc = 3;
@@ -75,6 +75,7 @@ bool WriteLayerChart(const LumbraGridTables& tables, int variant, const LumbraFi
 
     chart::TChart chart;
     app::SetUpChart(chart, variant == LumbraChartDotrell ? app::DotrellWindow() : app::LumbraWindow());
+    chart.DecimalSeparator = decimalSeparator;
     try {
         output::PlotLayers(StateForPlot(tables), chart);
     } catch (const rtl::Exception& e) {
@@ -135,13 +136,14 @@ bool WriteFigure(const LumbraFigure& figure, const LumbraFigureFile& file, Lumbr
 
 extern "C" __attribute__((visibility("default"))) int LumbraCliWriteLayerChart(const LumbraGridTables* tables,
                                                                               int variant,
+                                                                              char decimalSeparator,
                                                                               const LumbraFigureFile* file,
                                                                               LumbraFigureOutcome* outcome) {
     outcome->plotFailure[0] = '\0';
     outcome->error[0] = '\0';
     // Nothing may leave the module as an exception: the caller gets every failure as text.
     try {
-        return WriteLayerChart(*tables, variant, *file, *outcome) ? 1 : 0;
+        return WriteLayerChart(*tables, variant, decimalSeparator, *file, *outcome) ? 1 : 0;
     } catch (const std::bad_alloc&) {
         CopyOut("Out of memory", outcome->error);
     } catch (const std::exception& e) {

@@ -55,8 +55,9 @@ struct LumbraFigureOutcome {
 };
 
 /* The window's chart of the tables, set up as the variant's window sets it up and plotted as its
- * graph command plots. Returns 1 when the file was written, 0 otherwise. */
-typedef int (*LumbraWriteLayerChartEntry)(const struct LumbraGridTables* tables, int variant,
+ * graph command plots, its axes labelled with decimalSeparator. Returns 1 when the file was written,
+ * 0 otherwise. */
+typedef int (*LumbraWriteLayerChartEntry)(const struct LumbraGridTables* tables, int variant, char decimalSeparator,
                                           const struct LumbraFigureFile* file, struct LumbraFigureOutcome* outcome);
 #define LUMBRA_WRITE_LAYER_CHART_ENTRY "LumbraCliWriteLayerChart"
 

@@ -91,7 +91,7 @@ int Execute(const Options& options) {
         ForEachTableLayer(s, [&text](const solver::FinishedLayer& layer) { text.Layer(layer); });
         // The graph command plots first; in Dotrell the plot stops with the list error, the
         // figure shows what it had drawn, and no report follows.
-        const std::string plotFailure = ExportLayerChart(s, options);
+        const std::string plotFailure = ExportLayerChart(s, options, separator);
         if (!plotFailure.empty()) {
             ReportFailure(plotFailure);
             return ExitFailure;

@@ -182,6 +182,20 @@ TEST_F(CliFigure, SvgIsVectorXmlWithTheChartsLinesAndTexts) {
         EXPECT_TRUE(texts.contains(text)) << text << " in " << texts.toStdString();
 }
 
+// The axes are labelled with the separator the report is written with.
+TEST_F(CliFigure, TheChartsLabelsUseTheReportsDecimalSeparator) {
+    Plot({"--sigma", "2", "--decimal-separator", ",", "--plot", Path("comma.svg")});
+    QFile file(QString::fromStdString(Path("comma.svg")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QString texts;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"text")
+            texts += xml.readElementText(QXmlStreamReader::IncludeChildElements) + "|";
+    EXPECT_TRUE(texts.contains("0,4|")) << texts.toStdString();
+    EXPECT_FALSE(texts.contains("0.4|")) << texts.toStdString();
+}
+
 TEST_F(CliFigure, PdfRendersAsTheChartAndHoldsNoBitmap) {
     if (::access(PdfToPpm, X_OK) != 0)
         GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
