@@ -1,10 +1,12 @@
 #include "unit1.h"
 
+#include <memory>
 #include <string_view>
 
 #include "app/chart_setup.h"
 #include "output/layer_report.h"
 #include "output/plot_layers.h"
+#include "platform/chart/chart_view.h"
 #include "platform/rtl/decimal_separator.h"
 #include "solver/compute_command.h"
 #include "solver/solver.h"
@@ -12,6 +14,31 @@
 namespace app {
 
 namespace {
+
+// The chart as a control of the form: it owns the chart's model, set up as the description says,
+// and shows it in its view. Never a tab stop.
+class TChartControl final : public forms::TControl {
+public:
+    static constexpr std::string_view StaticClassName = "TChart";
+    std::string_view ClassName() const override { return StaticClassName; }
+
+    TChartControl(forms::TForm& owner, std::string name, const WindowDescription& description)
+        : TControl(owner, std::move(name)) {
+        SetUpChart(chart_, description);
+        view_ = new chart::ChartView(owner.Widget());
+        view_->setFocusPolicy(Qt::NoFocus);
+        view_->SetChart(&chart_);
+        SetTabStop(false);
+        AttachWidget(view_);
+    }
+    ~TChartControl() override { view_->SetChart(nullptr); }  // the view goes after the model
+
+    chart::TChart& Chart() { return chart_; }
+
+private:
+    chart::TChart chart_;
+    chart::ChartView* view_ = nullptr;  // the control's widget
+};
 
 // Places a control as its description says and sets what every class shares.
 void Place(forms::TControl& control, const ComponentDescription& d) {
@@ -30,13 +57,9 @@ void Place(forms::TControl& control, const ComponentDescription& d) {
 
 TForm1::TForm1(const WindowDescription& description, solver::SolverState& state) : State(state) {
     Build(description);
+    Bind();
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
     DoCreate();
-}
-
-TForm1::~TForm1() {
-    if (chartView_)
-        chartView_->SetChart(nullptr);
 }
 
 void TForm1::Build(const WindowDescription& description) {
@@ -51,8 +74,6 @@ void TForm1::Build(const WindowDescription& description) {
         case ComponentClass::TLabel: {
             auto* label = NewControl<forms::TLabel>(d.Name);
             label->SetCaption(d.Text);
-            if (d.Name == "Label1")
-                Label1 = label;
             control = label;
             break;
         }
@@ -61,22 +82,12 @@ void TForm1::Build(const WindowDescription& description) {
             forms::TButton* button = d.Class == ComponentClass::TBitBtn ? NewControl<forms::TBitBtn>(d.Name)
                                                                          : NewControl<forms::TButton>(d.Name);
             button->SetCaption(d.Text);
-            if (d.Name == "Button1")
-                Button1 = button;
-            else if (d.Name == "Button2")
-                Button2 = button;
-            else if (d.Name == "BitBtn1")
-                BitBtn1 = static_cast<forms::TBitBtn*>(button);
             control = button;
             break;
         }
         case ComponentClass::TEdit: {
             auto* edit = NewControl<forms::TEdit>(d.Name);
             edit->SetText(d.Text);
-            if (d.Name == "Edit1")
-                Edit1 = edit;
-            else if (d.Name == "Edit2")
-                Edit2 = edit;
             control = edit;
             break;
         }
@@ -84,24 +95,26 @@ void TForm1::Build(const WindowDescription& description) {
             auto* memo = NewControl<forms::TMemo>(d.Name);
             memo->SetScrollBars(d.ScrollBars);
             memo->Lines.Add(d.Text);
-            if (d.Name == "Memo1")
-                Memo1 = memo;
             control = memo;
             break;
         }
-        case ComponentClass::TChart: {
-            chart_ = std::make_unique<chart::TChart>();
-            SetUpChart(*chart_, description);
-            Chart1 = chart_.get();
-            chartView_ = new chart::ChartView(Widget());
-            chartView_->setFocusPolicy(Qt::NoFocus);  // the chart is never a tab stop
-            chartView_->SetChart(chart_.get());
-            control = NewControl<forms::TWidgetHost>(d.Name, chartView_);
+        case ComponentClass::TChart:
+            control = NewControl<TChartControl>(d.Name, description);
             break;
-        }
         }
         Place(*control, d);
     }
+}
+
+void TForm1::Bind() {
+    Button1 = &FindControl<forms::TButton>("Button1");
+    Edit1 = &FindControl<forms::TEdit>("Edit1");
+    Chart1 = &FindControl<TChartControl>("Chart1").Chart();
+    BitBtn1 = &FindControl<forms::TBitBtn>("BitBtn1");
+    Memo1 = &FindControl<forms::TMemo>("Memo1");
+    Label1 = &FindControl<forms::TLabel>("Label1");
+    Button2 = &FindControl<forms::TButton>("Button2");
+    Edit2 = &FindControl<forms::TEdit>("Edit2");
 
     Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
     Edit1->OnKeyDown = [this](TObject* sender, int& key, forms::TShiftState shift) { Edit1KeyDown(sender, key, shift); };

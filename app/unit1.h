@@ -9,12 +9,12 @@
 // A failure leaves its handler at once and is shown by the application's error display.
 //
 // The window is built from a WindowDescription (window_description.h): Lumbra's or Dotrell's.
+// Its controls are made from the description first; then each member is bound to the control of
+// its name, checked for its class, so that a description that lacks one, or gives it another
+// class, fails at once with the name in the message (forms::EComponentError).
 // The SolverState belongs to the program's entry and outlives the window.
 
-#include <memory>
-
 #include "app/window_description.h"
-#include "platform/chart/chart_view.h"
 #include "platform/chart/tchart.h"
 #include "platform/forms/button.h"
 #include "platform/forms/edit.h"
@@ -30,7 +30,6 @@ using forms::TObject;
 class TForm1 : public forms::TForm {
 public:
     TForm1(const WindowDescription& description, solver::SolverState& state);
-    ~TForm1() override;  // unhooks the chart's view before the model goes
 
     forms::TButton* Button1 = nullptr;
     forms::TEdit* Edit1 = nullptr;
@@ -50,10 +49,9 @@ public:
 
 private:
     void Build(const WindowDescription& description);
+    void Bind();
 
     solver::SolverState& State;
-    std::unique_ptr<chart::TChart> chart_;  // Chart1's model
-    chart::ChartView* chartView_ = nullptr;  // Chart1's view, one of the form's controls
 };
 
 }  // namespace app

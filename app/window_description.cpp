@@ -5,9 +5,11 @@ namespace app {
 namespace {
 
 using namespace chart;
-using forms::TCursor;
-using forms::TFont;
-using forms::TScrollStyle;
+using graphics::fsBold;
+using graphics::fsItalic;
+using graphics::TCursor;
+using graphics::TFont;
+using graphics::TScrollStyle;
 
 // Drawn for 96 pixels per inch.
 WindowDescription CommonWindow() {
@@ -24,7 +26,7 @@ WindowDescription CommonWindow() {
     d.Components = {
         {.Name = "Label1", .Class = TLabel, .Left = 32, .Top = 7, .Width = 129, .Height = 18,
          .Text = "Enter please sigma ",
-         .Font = TFont{"Monotype Corsiva", -16, clAqua, forms::fsBold | forms::fsItalic}},
+         .Font = TFont{"Monotype Corsiva", -16, clAqua, fsBold | fsItalic}},
         {.Name = "Button1", .Class = TButton, .Left = 480, .Top = 272, .Width = 75, .Height = 25,
          .Text = "Button1", .TabOrder = 0},
         {.Name = "Edit1", .Class = TEdit, .Left = 176, .Top = 8, .Width = 33, .Height = 21, .Text = "",

@@ -2,6 +2,7 @@
 // The main window of each program as data: the window, its components in the order they are
 // listed, the chart's settings and its series. TForm1 turns a description into widgets. The two
 // programs share everything but the chart's series (see DotrellWindow in the .cpp).
+// Plain data: no toolkit is needed to read a description, only to build a window from it.
 
 #include <optional>
 #include <string>
@@ -10,8 +11,7 @@
 #include "platform/chart/colors.h"
 #include "platform/chart/tchart.h"
 #include "platform/chart/tchart_series.h"
-#include "platform/forms/graphics.h"
-#include "platform/forms/memo.h"
+#include "platform/graphics/graphics.h"
 
 namespace app {
 
@@ -24,10 +24,10 @@ struct ComponentDescription {
     std::string Text = {};                           // caption, field text, or the memo's one line
     int TabOrder = -1;             // -1: none (the label)
     bool Visible = true;
-    std::optional<forms::TFont> Font = {};    // an own font; otherwise the window's
+    std::optional<graphics::TFont> Font = {};    // an own font; otherwise the window's
     std::optional<chart::TColor> Color = {};  // an own background; otherwise the window's or the control's
-    forms::TCursor Cursor = forms::TCursor::crDefault;
-    forms::TScrollStyle ScrollBars = forms::TScrollStyle::ssNone;
+    graphics::TCursor Cursor = graphics::TCursor::crDefault;
+    graphics::TScrollStyle ScrollBars = graphics::TScrollStyle::ssNone;
 };
 
 struct ChartDescription {
@@ -61,7 +61,7 @@ struct WindowDescription {
     std::string Caption;
     int Left, Top, Width, Height;  // on the screen; the outer size, frame included
     chart::TColor Color;
-    forms::TFont Font;
+    graphics::TFont Font;
     std::vector<ComponentDescription> Components;
     ChartDescription Chart;  // of the one TChart component
     SeriesSettings EverySeries;

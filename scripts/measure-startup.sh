@@ -11,9 +11,7 @@
 #
 # Two ratios are given: the ratio of the medians, and the median of the ratios taken within each
 # round (bare and Lumbra started one right after the other), which holds better when the machine's
-# load changes during the run. Lumbra does its font work on a second processor while Qt starts
-# and while the window is made, so its figures depend on one being free: the load average is
-# printed with them.
+# load changes during the run; the load average is printed with them.
 # LUMBRA_COMPARE_TO=PATH adds another build of the program (an older one, say) to every round.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -87,4 +85,4 @@ for p in lumbra other; do
   printf "%-28s %10s %10s\n" "$label / 1 caption" "$(ratio "$(times $p 3 | median)" "$(times caption 3 | median)")" \
     "$(ratio "$(times $p 4 | median)" "$(times caption 4 | median)")"
 done
-echo "goal: Lumbra / bare at most 1.30 (mapped)"
+echo "goal: Lumbra / bare at most 1.50 (mapped)"

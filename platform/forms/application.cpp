@@ -1,13 +1,18 @@
 #include "application.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QRect>
+#include <QScreen>
 #include <QString>
+#include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 
-#include "platform/forms/font_preload.h"
-#include "platform/forms/graphics.h"
+#include "platform/forms/qt_graphics.h"
 #include "platform/rtl/display_message.h"
 #include "platform/rtl/exception.h"
 
@@ -32,11 +37,7 @@ std::string ApplicationTitleFromPath(std::string_view path) {
     return (name.left(first) + name.mid(first).toLower()).toStdString();
 }
 
-// The fonts' start-up work begins before Qt's application object and goes on beside the making of
-// the first forms (font_preload.h).
-Application::Application(int& argc, char** argv)
-    : fonts_(std::make_unique<FontPreload>()), qt_(std::make_unique<QApplication>(argc, argv)) {
-    fonts_->ApplicationReady();
+Application::Application(int& argc, char** argv) : qt_(std::make_unique<QApplication>(argc, argv)) {
     instance = this;
     // The loop ends when the main form closes, not when the last window does: an error box
     // closing while the main form is hidden must not end the program.
@@ -48,7 +49,6 @@ Application::Application(int& argc, char** argv)
 }
 
 Application::~Application() {
-    fonts_.reset();  // the thread may still be filling Qt's font database
     forms_.clear();
     mainForm_ = nullptr;
     qt_.reset();
@@ -67,11 +67,58 @@ void Application::ShowException(const std::exception& e) {
         ShowMessageBox(text, title_);
 }
 
+namespace {
+
+// Whether the text, wrapped at blanks to the width, is taller than the height.
+bool TallerThan(const QString& text, const QFontMetrics& metrics, int width, int height) {
+    constexpr int unbounded = 1 << 24;
+    return metrics.boundingRect(QRect(0, 0, width, unbounded), Qt::TextWordWrap, text).height() > height;
+}
+
+// The text as the box can show it within width x height pixels (see MakeErrorBox).
+QString FitText(const QString& text, const QFontMetrics& metrics, int width, int height) {
+    QStringList words = text.split(u' ');
+    for (QString& word : words)
+        if (metrics.horizontalAdvance(word) > width)
+            word = metrics.elidedText(word, Qt::ElideMiddle, width);
+    QString fitted = words.join(u' ');
+    if (!TallerThan(fitted, metrics, width, height))
+        return fitted;
+    // The longest start and end of equal length that fit with an ellipsis between them.
+    const QChar ellipsis(0x2026);
+    qsizetype keep = 0;
+    for (qsizetype step = fitted.size() / 2; step > 0; step /= 2)
+        while (keep + step <= fitted.size() / 2 &&
+               !TallerThan(fitted.left(keep + step) + ellipsis + fitted.right(keep + step), metrics, width, height))
+            keep += step;
+    return fitted.left(keep) + ellipsis + fitted.right(keep);
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> MakeErrorBox(const std::string& text, const std::string& caption, QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, QString::fromStdString(caption), QString(),
+                                             QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    // A line no wider than a comfortable reading width, nor than half the screen (the box adds its
+    // icon and margins, and wraps its text itself once it is wider than that); a text no taller
+    // than half the screen.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    const int width = std::max(80, std::min(420, area.width() / 2 - 80));
+    const int height = std::max(40, area.height() / 2);
+    const QString whole = QString::fromStdString(text);
+    const QString shown = FitText(whole, QFontMetrics(box->font()), width, height);
+    box->setText(shown);
+    if (shown != whole)
+        box->setDetailedText(whole);
+    return box;
+}
+
 void Application::ShowMessageBox(const std::string& text, const std::string& caption) {
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Ok, QApplication::activeWindow());
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    const std::unique_ptr<QMessageBox> box = MakeErrorBox(text, caption, QApplication::activeWindow());
+    box->setWindowModality(Qt::ApplicationModal);
+    box->exec();
 }
 
 int Application::Run() {

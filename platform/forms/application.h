@@ -18,6 +18,8 @@
 #include "form.h"
 
 class QApplication;
+class QMessageBox;
+class QWidget;
 
 namespace forms {
 
@@ -25,7 +27,12 @@ namespace forms {
 // character after the first in lower case. "LUMBRA.EXE" -> "Lumbra", "/opt/x/DEMO.TEST.EXE" -> "Demo".
 std::string ApplicationTitleFromPath(std::string_view path);
 
-class FontPreload;
+// The default error display's box: the error icon, one OK button, the text under the caption.
+// The box stays on the screen whatever the text: lines wrap at blanks, a word too wide for a line
+// (a pasted field without blanks) keeps its start and its end around an ellipsis, and a text too
+// long for the screen keeps its beginning and its end; where anything was left out, the whole text
+// is in the box's details.
+std::unique_ptr<QMessageBox> MakeErrorBox(const std::string& text, const std::string& caption, QWidget* parent);
 
 class Application {
 public:
@@ -64,7 +71,6 @@ public:
 private:
     static void ShowMessageBox(const std::string& text, const std::string& caption);
 
-    std::unique_ptr<FontPreload> fonts_;  // made before qt_: its thread starts before Qt does
     std::unique_ptr<QApplication> qt_;
     std::string title_;
     ErrorDisplay display_;

@@ -11,6 +11,8 @@ namespace forms {
 
 class TButton : public TControl {
 public:
+    static constexpr std::string_view StaticClassName = "TButton";
+    std::string_view ClassName() const override { return StaticClassName; }
     TButton(TForm& owner, std::string name);
 
     std::string Caption() const;
@@ -24,6 +26,8 @@ public:
 // A button that can carry a picture beside its caption; the programs' one has none.
 class TBitBtn : public TButton {
 public:
+    static constexpr std::string_view StaticClassName = "TBitBtn";
+    std::string_view ClassName() const override { return StaticClassName; }
     using TButton::TButton;
 };
 

@@ -12,6 +12,8 @@ TControl::~TControl() { delete widget_; }
 
 void TControl::AttachWidget(QWidget* widget) {
     widget_ = widget;
+    if (widget_->parentWidget() != owner_.Widget())
+        widget_->setParent(owner_.Widget());
     widget_->setObjectName(QString::fromStdString(name_));
     widget_->setGeometry(left_, top_, width_, height_);
     widget_->setEnabled(enabled_);
@@ -64,10 +66,11 @@ void TControl::ApplyFocusPolicy() {
 
 void TControl::SetFont(const TFont& font) {
     font_ = font;
-    if (!widget_)
-        return;
-    ApplyFont(*widget_, font);
+    if (widget_)
+        ApplyFont(*widget_, font);
 }
+
+void TControl::ApplyFont(QWidget& widget, const TFont& font) { forms::ApplyFont(widget, font); }
 
 void TControl::SetColor(TColor color) {
     color_ = color;
@@ -97,12 +100,6 @@ bool TControl::Focused() const { return widget_ && widget_->hasFocus(); }
 void TControl::SetFocus() {
     if (widget_)
         widget_->setFocus(Qt::OtherFocusReason);
-}
-
-TWidgetHost::TWidgetHost(TForm& owner, std::string name, QWidget* widget) : TControl(owner, std::move(name)) {
-    widget->setParent(owner.Widget());
-    SetTabStop(false);
-    AttachWidget(widget);
 }
 
 }  // namespace forms

@@ -9,8 +9,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "graphics.h"
+#include "qt_graphics.h"
 
 namespace forms {
 
@@ -32,6 +33,9 @@ public:
     ~TControl() override;  // destroys the widget, which unhooks it from the form's widget
 
     const std::string& Name() const { return name_; }
+    // The class's name as a description gives it ("TButton"); every control class has its own
+    // StaticClassName beside it.
+    virtual std::string_view ClassName() const = 0;
     TForm& Owner() const { return owner_; }
 
     int Left() const { return left_; }
@@ -63,10 +67,13 @@ public:
 
 protected:
     TControl(TForm& owner, std::string name);
-    // Takes over a widget made as a child of the form's widget and gives it the stored state.
+    // Takes over a widget made as a child of the form's widget and gives it the stored state;
+    // a widget made elsewhere (the chart's view) is made the form's child here.
     void AttachWidget(QWidget* widget);
     // How a colour reaches this kind of widget; by default the background it fills.
     virtual void ApplyColor(QWidget& widget, const QColor& color);
+    // How a font reaches this kind of widget; by default its font and the colour of its text.
+    virtual void ApplyFont(QWidget& widget, const TFont& font);
 
 private:
     void ApplyFocusPolicy();
@@ -82,12 +89,6 @@ private:
     std::optional<TFont> font_;
     std::optional<TColor> color_;
     TCursor cursor_ = TCursor::crDefault;
-};
-
-// A control around a widget made elsewhere (the chart's view): placed and ordered like any other.
-class TWidgetHost final : public TControl {
-public:
-    TWidgetHost(TForm& owner, std::string name, QWidget* widget);
 };
 
 }  // namespace forms

@@ -27,6 +27,8 @@ using TKeyEvent = std::function<void(TObject* Sender, int& Key, TShiftState Shif
 
 class TEdit : public TControl {
 public:
+    static constexpr std::string_view StaticClassName = "TEdit";
+    std::string_view ClassName() const override { return StaticClassName; }
     TEdit(TForm& owner, std::string name);
 
     std::string Text() const;

@@ -89,6 +89,13 @@ void TForm::SetColor(TColor color) {
 
 void TForm::SetFont(const TFont& font) { ApplyFont(*widget_, font); }
 
+TControl& TForm::ControlNamed(std::string_view name) const {
+    for (const auto& control : controls_)
+        if (control->Name() == name)
+            return *control;
+    throw EComponentError("Form has no component named '" + std::string(name) + "'");
+}
+
 TControl* TForm::ActiveControl() const {
     const QWidget* focus = widget_->focusWidget();
     for (const auto& control : controls_)

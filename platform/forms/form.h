@@ -19,12 +19,19 @@
 #include <vector>
 
 #include "control.h"
+#include "platform/rtl/exception.h"
 
 namespace forms {
 
 namespace detail {
 class FormWidget;
 }
+
+// A control looked up by a name the form does not hold, or found of another class.
+class EComponentError : public rtl::Exception {
+public:
+    using Exception::Exception;
+};
 
 class TForm : public TObject {
 public:
@@ -57,6 +64,18 @@ public:
         return raw;
     }
     const std::vector<std::unique_ptr<TControl>>& Controls() const { return controls_; }
+
+    // The control of that name, which must be a T or of a class derived from it. Raises
+    // EComponentError "Form has no component named 'Edit1'" for a name the form does not hold and
+    // "Component 'Edit1' is a TButton, not a TEdit" for a control of another class.
+    template <class T>
+    T& FindControl(std::string_view name) const {
+        TControl& control = ControlNamed(name);
+        if (auto* found = dynamic_cast<T*>(&control))
+            return *found;
+        throw EComponentError("Component '" + std::string(name) + "' is a " + std::string(control.ClassName()) +
+                              ", not a " + std::string(T::StaticClassName));
+    }
     TControl* ActiveControl() const;  // the control holding the focus, if any
 
     void Show();
@@ -73,6 +92,7 @@ protected:
 
 private:
     friend class detail::FormWidget;
+    TControl& ControlNamed(std::string_view name) const;
     void Activated();
     void Closed();
     void ApplyClientSize(QMargins frame);

@@ -4,16 +4,17 @@
 // shows the lines as they are at that moment; later changes appear when it is shown again.
 
 #include <string>
+#include <string_view>
 
 #include "control.h"
 #include "platform/rtl/tstrings.h"
 
 namespace forms {
 
-enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
-
 class TMemo : public TControl {
 public:
+    static constexpr std::string_view StaticClassName = "TMemo";
+    std::string_view ClassName() const override { return StaticClassName; }
     TMemo(TForm& owner, std::string name);
 
     rtl::TStrings Lines;

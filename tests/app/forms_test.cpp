@@ -5,12 +5,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "platform/forms/button.h"
 #include "platform/forms/edit.h"
 #include "platform/forms/form.h"
+#include "platform/forms/label.h"
 #include "platform/forms/memo.h"
 #include "platform/rtl/exception.h"
 
@@ -137,6 +141,51 @@ TEST(ErrorDisplay, TheDefaultIsAModalCriticalBoxCaptionedWithTheTitle) {
     EXPECT_TRUE(form.Visible());
 }
 
+// Whatever the message, the box fits on the screen, shows the start and the end of the text, and
+// keeps the whole text in its details where it had to leave anything out.
+TEST(ErrorDisplay, TheBoxStaysOnTheScreenForAnyText) {
+    const std::string tail = "' is not a valid floating point value.";
+    std::string blanks;
+    for (int i = 0; i < 60; ++i)
+        blanks += "1,5 2.5 ";
+    const struct {
+        const char* what;
+        std::string text;
+        bool whole;  // shown as it is, without details
+    } cases[] = {
+        {"short", "'2,5" + tail, true},
+        {"a few hundred characters with blanks", "'" + blanks + tail, true},
+        {"one long word", "'" + std::string(400, '7') + tail, false},
+        {"many long words", "'" + std::string(3000, '7') + " " + std::string(3000, '8') + tail, false},
+        {"too long to wrap on the screen", "'" + blanks + blanks + blanks + blanks + blanks + blanks + tail, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto box = forms::MakeErrorBox(c.text, "Lumbra", nullptr);
+        box->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+        const QRect screen = box->screen()->availableGeometry();
+        EXPECT_LE(box->frameGeometry().width(), screen.width());
+        EXPECT_LE(box->frameGeometry().height(), screen.height());
+        EXPECT_TRUE(screen.contains(box->frameGeometry())) << "box at " << box->frameGeometry().x() << ","
+                                                          << box->frameGeometry().y();
+        const std::string shown = box->text().toStdString();
+        EXPECT_EQ(shown.substr(0, 1), "'");
+        ASSERT_GE(shown.size(), tail.size());
+        EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail) << "the end of the message is on the screen";
+        if (c.whole) {
+            EXPECT_EQ(shown, c.text);
+            EXPECT_TRUE(box->detailedText().isEmpty());
+        } else {
+            EXPECT_LT(shown.size(), c.text.size());
+            EXPECT_EQ(box->detailedText().toStdString(), c.text);
+        }
+        EXPECT_EQ(box->windowTitle(), "Lumbra");
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_NE(box->button(QMessageBox::Ok), nullptr);
+    }
+}
+
 TEST(Keyboard, EnterPressesTheFocusedButtonAndNothingElse) {
     SmallForm form;
     ASSERT_TRUE(form.First->Focused());  // the first tab stop, once the form is active
@@ -226,6 +275,62 @@ TEST(KeyPress, PastedTextIsNotFiltered) {
     QApplication::clipboard()->setText("-abc 1");
     form.Line()->paste();  // what the context menu's Paste does
     EXPECT_EQ(form.Field->Text(), "-abc 1");
+}
+
+// How much ink a label's text leaves on a light background: its dark pixels and its rightmost column.
+struct LabelInk {
+    int pixels = 0;
+    int right = -1;
+};
+
+LabelInk InkOf(const forms::TFont& font) {
+    forms::TForm form;
+    form.SetBounds(100, 100, 300, 100);
+    form.SetColor(chart::clWhite);
+    auto* label = form.NewControl<forms::TLabel>("Label");
+    label->SetBounds(10, 10, 250, 30);
+    label->SetCaption("Enter please sigma ");
+    label->SetFont(font);
+    form.Show();
+    const QImage image = label->Widget()->grab().toImage();
+    LabelInk ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                ++ink.pixels;
+                ink.right = std::max(ink.right, x);
+            }
+    return ink;
+}
+
+// Bold text carries visibly more ink than the same text in the regular weight, whether the face has
+// a bold of its own or not (the chancery substitute has none), and is not emboldened twice.
+TEST(Label, BoldTextIsDrawnBoldWhateverTheFace) {
+    const forms::TFont label1 = *app::LumbraWindow().Components.front().Font;  // Label1's own font
+    ASSERT_EQ(label1.Style, forms::fsBold | forms::fsItalic);
+    const struct {
+        const char* name;
+        unsigned slant;
+    } faces[] = {
+        {"Monotype Corsiva", forms::fsItalic},
+        {"MS Sans Serif", 0},
+        {"MS Sans Serif", forms::fsItalic},
+    };
+    for (const auto& face : faces) {
+        forms::TFont regular = label1;
+        regular.Name = face.name;
+        regular.Color = chart::clBlack;
+        regular.Style = face.slant;
+        forms::TFont bold = regular;
+        bold.Style |= forms::fsBold;
+        const LabelInk thin = InkOf(regular);
+        const LabelInk thick = InkOf(bold);
+        SCOPED_TRACE(std::string(face.name) + (face.slant ? " italic" : ""));
+        ASSERT_GT(thin.pixels, 50) << "the text is drawn";
+        EXPECT_GT(thick.pixels, thin.pixels * 6 / 5);
+        EXPECT_LT(thick.pixels, thin.pixels * 5 / 2);
+        EXPECT_GE(thick.right, thin.right);
+    }
 }
 
 TEST(Memo, AHiddenMemoHasNoWidgetWhateverItsLines) {

@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app_test_support.h"
+#include "expect_throw_msg.h"
 #include "platform/chart/colors.h"
 #include "platform/rtl/exception.h"
 #include "platform/forms/application.h"
@@ -66,6 +70,76 @@ TEST_P(BothPrograms, StartsWithCaptionsSetGraphDisabledAndEverythingEmpty) {
     EXPECT_EQ(p.State.SpaceSteps, 0);
 }
 
+// The caption's ink inside a button, away from its border: its darkest grey and how many pixels
+// stand out from the button's face.
+struct CaptionInk {
+    int darkest = 255;
+    int pixels = 0;
+};
+
+CaptionInk InkOf(const forms::TButton& button) {
+    const QImage image = button.Widget()->grab().toImage();
+    const QRect inner = image.rect().adjusted(6, 5, -6, -5);
+    const int face = qGray(image.pixel(inner.topLeft()));  // the caption is centred: no text here
+    CaptionInk ink;
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            if (const int grey = qGray(image.pixel(x, y)); grey < face - 40) {
+                ++ink.pixels;
+                ink.darkest = std::min(ink.darkest, grey);
+            }
+    return ink;
+}
+
+TEST_P(BothPrograms, TheGraphButtonLooksDisabledUntilTheFirstCompute) {
+    ErrorRecorder errors;
+    Program p(GetParam().description());
+    const CaptionInk disabled = InkOf(*p.Form->BitBtn1);
+    const CaptionInk compute = InkOf(*p.Form->Button1);
+    Click(p.Form->Button1);  // fails on the empty field, and enables the graph button all the same
+    const CaptionInk enabled = InkOf(*p.Form->BitBtn1);
+
+    EXPECT_GT(disabled.pixels, 20) << "a disabled caption is greyed, not hidden";
+    EXPECT_GT(enabled.pixels, 20);
+    EXPECT_GT(disabled.darkest, enabled.darkest + 50) << "the disabled caption is no lighter";
+    EXPECT_LE(std::abs(enabled.darkest - compute.darkest), 20) << "enabled, it reads like the compute button";
+}
+
+// Each member of the window is bound to the control of its name and class; a description that lacks
+// one or gives it another class stops the window's making with a message that names it.
+TEST(Binding, AMissingComponentOrOneOfAnotherClassFailsWithItsName) {
+    auto without = [](const char* name) {
+        return [name](app::WindowDescription& d) {
+            std::erase_if(d.Components, [&](const app::ComponentDescription& c) { return c.Name == name; });
+        };
+    };
+    auto recast = [](const char* name, app::ComponentClass cls) {
+        return [name, cls](app::WindowDescription& d) {
+            for (app::ComponentDescription& c : d.Components)
+                if (c.Name == name)
+                    c.Class = cls;
+        };
+    };
+    using enum app::ComponentClass;
+    const struct {
+        std::function<void(app::WindowDescription&)> change;
+        const char* message;
+    } cases[] = {
+        {without("Edit2"), "Form has no component named 'Edit2'"},
+        {without("Chart1"), "Form has no component named 'Chart1'"},
+        {recast("Edit1", TButton), "Component 'Edit1' is a TButton, not a TEdit"},
+        {recast("BitBtn1", TButton), "Component 'BitBtn1' is a TButton, not a TBitBtn"},
+        {recast("Chart1", TMemo), "Component 'Chart1' is a TMemo, not a TChart"},
+        {recast("Label1", TEdit), "Component 'Label1' is a TEdit, not a TLabel"},
+    };
+    for (const auto& c : cases) {
+        app::WindowDescription description = app::LumbraWindow();
+        c.change(description);
+        solver::SolverState state;
+        EXPECT_THROW_MSG(app::TForm1(description, state), forms::EComponentError, c.message);
+    }
+}
+
 TEST_P(BothPrograms, PlacesEveryControlAsDrawn) {
     Program p(GetParam().description());
     const app::TForm1& f = *p.Form;
@@ -90,7 +164,7 @@ TEST_P(BothPrograms, PlacesEveryControlAsDrawn) {
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0, 255, 255));
     EXPECT_EQ(label->font().family(), "Z003");
     EXPECT_EQ(label->font().pixelSize(), 16);
-    EXPECT_TRUE(label->font().bold() && label->font().italic());
+    EXPECT_TRUE(label->font().italic());  // its bold is drawn by the label (Label.BoldTextIsDrawnBoldWhateverTheFace)
     EXPECT_FALSE(label->autoFillBackground());  // the window's blue shows through
     EXPECT_EQ(f.Button1->Widget()->font().family(), "Liberation Sans");
     EXPECT_EQ(f.Button1->Widget()->font().pixelSize(), 11);

@@ -1,26 +1,15 @@
-#include "graphics.h"
+#include "qt_graphics.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QPalette>
+#include <QStringList>
 #include <QWidget>
 
 #include <algorithm>
 #include <string_view>
 
 namespace forms {
-
-QColor ToQColor(TColor color) {
-    if (chart::IsSystemColor(color)) {
-        switch (color) {
-        case chart::clActiveCaption:
-            return QColor(153, 180, 209);
-        case chart::clWindowText:
-            return QColor(0, 0, 0);
-        default:
-            return QColor(0, 0, 0);
-        }
-    }
-    return QColor(chart::RedOf(color), chart::GreenOf(color), chart::BlueOf(color));
-}
 
 namespace {
 
@@ -46,6 +35,14 @@ QFont ToQFont(const TFont& font) {
     return q;
 }
 
+bool HasBoldFace(const QFont& font) {
+    const QString family = QFontInfo(font).family();  // the face picked, with its foundry
+    const QStringList styles = QFontDatabase::styles(family);
+    return std::any_of(styles.begin(), styles.end(), [&](const QString& style) {
+        return QFontDatabase::weight(family, style) >= QFont::Bold && QFontDatabase::italic(family, style) == font.italic();
+    });
+}
+
 Qt::CursorShape ToCursorShape(TCursor cursor) {
     switch (cursor) {
     case TCursor::crHandPoint:
@@ -62,9 +59,11 @@ void ApplyFont(QWidget& widget, const TFont& font) {
     widget.setFont(ToQFont(font));
     QPalette palette = widget.palette();
     const QColor text = ToQColor(font.Color);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::ButtonText, text);
+    // The font's colour is the colour of text that can be used. The disabled group keeps the
+    // platform's greyed text, so that a disabled control still looks disabled.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, text);
     widget.setPalette(palette);
 }
 
