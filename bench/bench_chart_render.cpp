@@ -13,7 +13,7 @@
 #include "app/window_description.h"
 #include "bench/computed_state.h"
 #include "output/plot_layers.h"
-#include "platform/chart/chart_view.h"
+#include "platform/chart/chart_paint.h"
 #include "platform/chart/tchart.h"
 #include "platform/rtl/exception.h"
 

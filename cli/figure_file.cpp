@@ -13,7 +13,7 @@
 #include <QSvgGenerator>
 #include <QtMath>
 
-#include "platform/chart/chart_view.h"
+#include "platform/chart/chart_paint.h"
 
 namespace cli {
 

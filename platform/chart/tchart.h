@@ -1,6 +1,6 @@
 #pragma once
 // The chart model: its settings as plain data and the list of its series, which it owns.
-// No drawing here: ChartView (chart_view.h) paints a TChart. A view learns of new points through
+// No drawing here: PaintChart (chart_paint.h) draws a TChart. A view learns of new points through
 // the change callback; the settings are read afresh at every paint, so they are set before the
 // chart is first shown (or followed by Changed()).
 

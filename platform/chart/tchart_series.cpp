@@ -13,8 +13,6 @@ double TChartSeries::KeyOf(double x) const {
     switch (keyOrder_) {
     case loAscending:
         return x;
-    case loDescending:
-        return -x;
     case loNone:
         break;
     }

@@ -15,7 +15,7 @@ namespace chart {
 
 class TChart;
 
-enum TChartListOrder { loNone, loAscending, loDescending };
+enum TChartListOrder { loNone, loAscending };
 enum TSeriesPointerStyle { psRectangle, psCircle };
 
 // The marks drawn at the points.

@@ -18,6 +18,7 @@
 #include "app/chart_setup.h"
 #include "app/window_description.h"
 #include "output/plot_layers.h"
+#include "platform/chart/chart_paint.h"
 #include "platform/chart/chart_view.h"
 #include "platform/chart/tchart.h"
 #include "solver/solver.h"

@@ -88,18 +88,13 @@ TEST(TChartSeriesOrder, MatchesTheRuleOnALongRandomSequence) {
         EXPECT_EQ(s.Point(pos).Y, expected[static_cast<std::size_t>(pos)].Y);
 }
 
-TEST(TChartSeriesOrder, UnorderedAndDescendingX) {
+TEST(TChartSeriesOrder, UnorderedX) {
     TLineSeries unordered;
     unordered.XValues.Order = loNone;
-    TLineSeries descending;
-    descending.XValues.Order = loDescending;
     const double xs[] = {2, 3, 1, 3, 2};
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < 5; ++k)
         unordered.AddXY(xs[k], k, "", clRed);
-        descending.AddXY(xs[k], k, "", clRed);
-    }
     EXPECT_EQ(StoredOrder(unordered), (std::vector<int>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(StoredOrder(descending), (std::vector<int>{1, 3, 0, 4, 2}));
 
     // Switching to ascending sorts what is there, stably, before the next point goes in.
     unordered.XValues.Order = loAscending;

@@ -21,6 +21,7 @@
 #include <cstdlib>
 
 #include "app_test_support.h"
+#include "platform/chart/chart_paint.h"
 #include "platform/chart/chart_view.h"
 
 #if defined(__SANITIZE_ADDRESS__)
