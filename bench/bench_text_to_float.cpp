@@ -48,5 +48,3 @@ void BM_Overflow(benchmark::State& state) { Failing<rtl::EOverflow>(state, "1e40
 BENCHMARK(BM_Overflow);
 
 }  // namespace
-
-BENCHMARK_MAIN();

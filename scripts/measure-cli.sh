@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Measures lumbra-cli against its three yardsticks, side by side in one run:
 #   1. the 20000 x 100 grid at sigma 2 (errors and csv output) against the straightforward
-#      implementation (bench/straightforward): goal, at most half its time;
-#   2. the window's job with the chart (--png) against scripts/reference_plot.py, the same scheme,
+#      implementation (tools/straightforward): goal, at most half its time;
+#   2. the window's job with the chart (--png) against tools/reference_plot.py, the same scheme,
 #      report and chart in Python with matplotlib: goal, at most a tenth of its time;
 #   3. the window's job (compute sigma 2, print the report) in instructions beyond
 #      `lumbra-cli --version`, under callgrind: goal, at most 150,000;
@@ -36,7 +36,7 @@ trap 'rm -rf "$work"' EXIT
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMBRA_BUILD_BENCH=ON -DLUMBRA_BUILD_TESTS=OFF -DLUMBRA_BUILD_GUI=ON >/dev/null
 cmake --build "$build" --target lumbra-cli straightforward bench_cli
 cli=$build/cli/lumbra-cli
-plain=$build/bench/straightforward/straightforward
+plain=$build/tools/straightforward
 fine=(--sigma 2 --space-steps 20000 --time-steps 100)
 
 echo "== the fine grid completes, and both programs agree bit for bit"
@@ -54,7 +54,7 @@ done
 echo "== 2. the window's job with the chart, against Python and matplotlib"
 hyperfine -N --warmup 2 --runs $((runs * 2)) --export-json "$work/png.json" \
   -n "lumbra-cli --png" "env -u DISPLAY -u WAYLAND_DISPLAY $cli --sigma 2 --png $work/cli.png" \
-  -n "reference_plot.py" "/usr/bin/python3 $root/scripts/reference_plot.py --sigma 2 --png $work/py.png"
+  -n "reference_plot.py" "/usr/bin/python3 $root/tools/reference_plot.py --sigma 2 --png $work/py.png"
 
 echo "== 3. instructions of the window's job beyond --version (callgrind)"
 count() {

@@ -23,10 +23,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMBRA_BUILD_BENCH=
       -DLUMBRA_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target Lumbra bare_window window_probe -j 2 >/dev/null
 
-probe=$build/tests/app/window_probe
-[ -x "$probe" ] || probe=$build/bench/startup/window_probe
+probe=$build/tools/window_probe
 lumbra=$build/app/Lumbra
-bare=$build/bench/startup/bare_window
+bare=$build/tools/bare_window
 if [ -n "$other" ] && [ ! -x "$other" ]; then
   echo "measure-startup: LUMBRA_COMPARE_TO=$other is not a program" >&2
   exit 2

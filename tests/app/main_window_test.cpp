@@ -18,6 +18,7 @@
 
 #include "app_test_support.h"
 #include "expect_throw_msg.h"
+#include "scoped_environment.h"
 #include "platform/chart/colors.h"
 #include "platform/rtl/exception.h"
 #include "platform/forms/application.h"
@@ -294,28 +295,21 @@ TEST(ComputeCommand, AFieldThatIsNotANumberStopsTheCommandAfterEnablingGraph) {
 }
 
 TEST(ComputeCommand, ReadsTheFieldsWithTheLocalesSeparator) {
-    const char* saved = std::getenv("LC_ALL");
-    const std::string restore = saved ? saved : "";
-    setenv("LC_ALL", "de_DE.UTF-8", 1);
-    {
-        ErrorRecorder errors;
-        Program p(app::LumbraWindow());
-        Type(p.Form->Edit1, "0,5");
-        Type(p.Form->Edit2, "1,25");
-        Click(p.Form->Button1);
-        EXPECT_EQ(p.State.Sigma, 0.5);
-        EXPECT_EQ(p.State.AuxValue, 1.25);
+    SKIP_UNLESS_LOCALE_INSTALLED(lumbra_test::CommaLocale);
+    lumbra_test::ScopedEnvironment environment("LC_ALL", lumbra_test::CommaLocale);
+    ErrorRecorder errors;
+    Program p(app::LumbraWindow());
+    Type(p.Form->Edit1, "0,5");
+    Type(p.Form->Edit2, "1,25");
+    Click(p.Form->Button1);
+    EXPECT_EQ(p.State.Sigma, 0.5);
+    EXPECT_EQ(p.State.AuxValue, 1.25);
 
-        p.Form->Edit1->SetText("");
-        Type(p.Form->Edit1, "0.5");  // passes the filter, but is not a number here
-        Click(p.Form->Button1);
-        ASSERT_FALSE(errors.Shown.empty());
-        EXPECT_EQ(errors.Shown.back().Text, "'0.5' is not a valid floating point value.");
-    }
-    if (saved)
-        setenv("LC_ALL", restore.c_str(), 1);
-    else
-        unsetenv("LC_ALL");
+    p.Form->Edit1->SetText("");
+    Type(p.Form->Edit1, "0.5");  // passes the filter, but is not a number here
+    Click(p.Form->Button1);
+    ASSERT_FALSE(errors.Shown.empty());
+    EXPECT_EQ(errors.Shown.back().Text, "'0.5' is not a valid floating point value.");
 }
 
 TEST_P(BothPrograms, ASuccessfulComputeTouchesNeitherChartNorMemo) {
@@ -334,39 +328,54 @@ TEST_P(BothPrograms, ASuccessfulComputeTouchesNeitherChartNorMemo) {
     EXPECT_EQ(p.Form->Memo1->Lines.Count(), 0);
 }
 
-TEST(GraphCommand, LumbraPlotsElevenSeriesAndWritesTheReportEveryTime) {
-    ErrorRecorder errors;
-    Program p(app::LumbraWindow());
-    Type(p.Form->Edit1, "2");
-    Type(p.Form->Edit2, "1");
-    Click(p.Form->Button1);
-    for (int round = 1; round <= 2; ++round) {
-        Click(p.Form->BitBtn1);
-        EXPECT_TRUE(errors.Shown.empty());
-        for (int k = 0; k < 22; ++k) {
-            const int expected = k < 10 ? 10 : k == 10 ? 20 : 0;
-            EXPECT_EQ(p.Form->Chart1->Series(k).Count(), round * expected) << "series " << k;
-        }
-        EXPECT_EQ(p.Form->Memo1->Lines.Count(), round * 132);
-    }
-    EXPECT_EQ(p.Form->Memo1->Lines[0], "layer  0");
-    EXPECT_EQ(p.Form->Memo1->Widget(), nullptr);  // still hidden, still without a widget
-}
+// What one graph command after the compute (sigma 2, 10 x 10 grid) does in each program.
+struct GraphOutcome {
+    Variant program;
+    std::vector<int> points;  // added to each series, in the chart's order
+    const char* error;        // the message shown, or none
+    int reportLines;          // added to Memo1
+};
+void PrintTo(const GraphOutcome& c, std::ostream* os) { *os << c.program.name; }
 
-TEST(GraphCommand, DotrellStopsAtSeriesSixWithTheListErrorAndWritesNoReport) {
+class GraphCommand : public ::testing::TestWithParam<GraphOutcome> {};
+
+// Lumbra plots layers 0..9 (ten nodes each), then the last layer and its reference into series 10
+// and writes the report; Dotrell, with six series, stops at series 6 with the list error and
+// writes no report. A second command does it all again, on top of the first.
+INSTANTIATE_TEST_SUITE_P(
+    , GraphCommand,
+    ::testing::Values(GraphOutcome{kLumbra, {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                                   nullptr, 132},
+                      GraphOutcome{kDotrell, {10, 10, 10, 10, 10, 10}, "List index out of bounds (6)", 0}),
+    [](const auto& info) { return std::string(info.param.program.name); });
+
+TEST_P(GraphCommand, EachCommandPlotsAndReportsOrFailsTheSameAgain) {
+    const GraphOutcome& c = GetParam();
     ErrorRecorder errors;
-    Program p(app::DotrellWindow());
+    Program p(c.program.description());
     Type(p.Form->Edit1, "2");
     Type(p.Form->Edit2, "1");
     Click(p.Form->Button1);
+    ASSERT_TRUE(errors.Shown.empty());
+    ASSERT_EQ(p.Form->Chart1->SeriesCount(), static_cast<int>(c.points.size()));
     for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("graph command " + std::to_string(round));
         Click(p.Form->BitBtn1);
-        ASSERT_EQ(errors.Shown.size(), static_cast<std::size_t>(round));
-        EXPECT_EQ(errors.Shown.back().Text, "List index out of bounds (6)");  // no full stop after ')'
-        for (int k = 0; k < 6; ++k)
-            EXPECT_EQ(p.Form->Chart1->Series(k).Count(), round * 10);
-        EXPECT_EQ(p.Form->Memo1->Lines.Count(), 0);
+        if (c.error) {
+            ASSERT_EQ(errors.Shown.size(), static_cast<std::size_t>(round));
+            EXPECT_EQ(errors.Shown.back().Text, c.error);  // no full stop after ')'
+        } else {
+            EXPECT_TRUE(errors.Shown.empty());
+        }
+        for (int k = 0; k < p.Form->Chart1->SeriesCount(); ++k)
+            EXPECT_EQ(p.Form->Chart1->Series(k).Count(), round * c.points[static_cast<std::size_t>(k)])
+                << "series " << k;
+        EXPECT_EQ(p.Form->Memo1->Lines.Count(), round * c.reportLines);
     }
+    if (c.reportLines > 0) {
+        EXPECT_EQ(p.Form->Memo1->Lines[0], "layer  0");
+    }
+    EXPECT_EQ(p.Form->Memo1->Widget(), nullptr);  // still hidden, still without a widget
     EXPECT_TRUE(p.Form->Visible());
 }
 

@@ -24,6 +24,7 @@
 #endif
 
 #include "run_process.h"
+#include "scoped_environment.h"
 #include "solver/solver.h"
 
 namespace {
@@ -116,15 +117,12 @@ TEST(CliReport, DecimalSeparatorReachesBothFieldsAndTheReport) {
 }
 
 TEST(CliReport, TheLocalesSeparatorIsTheDefault) {
-    if (::access("/usr/lib/locale/locale-archive", R_OK) != 0)
-        GTEST_SKIP() << "no compiled locales";
+    SKIP_UNLESS_LOCALE_INSTALLED(lumbra_test::CommaLocale);
     std::vector<std::string> env = PlainEnv;
-    env[1] = "LC_ALL=de_DE.UTF-8";
+    env[1] = std::string("LC_ALL=") + lumbra_test::CommaLocale;
     const ProcessResult r = Cli({"--sigma", "2,0"}, env);
-    if (r.Status != 0 && r.Err.find("'2,0'") != std::string::npos)
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     EXPECT_EQ(r.Status, 0) << r.Err;
-    EXPECT_NE(r.Out.find("u[5,10]= 0,2478   y[5,10]= 0,4204\n"), std::string::npos);
+    EXPECT_NE(r.Out.find("u[5,10]= 0,2478   y[5,10]= 0,4204\n"), std::string::npos) << r.Out;
 }
 
 // --- csv and errors ---------------------------------------------------------------------------

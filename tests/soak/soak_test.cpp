@@ -36,8 +36,8 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "scoped_environment.h"
 #include "output/layer_report.h"
-#include "platform/rtl/decimal_separator.h"
 #include "platform/rtl/display_message.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/tstrings.h"
@@ -345,33 +345,23 @@ struct Variant {
     const app::WindowDescription& (*description)();
     bool dotrell;
     const char* locale;  // LC_ALL while it runs
+    char separator;      // that locale's decimal separator: the model's, whatever the window reads
 };
 
 void PrintTo(const Variant& v, std::ostream* os) { *os << v.name << " under " << v.locale; }
 
 std::string VariantName(const ::testing::TestParamInfo<Variant>& info) {
-    return std::string(info.param.name) + (std::strcmp(info.param.locale, "C.UTF-8") == 0 ? "" : "_CommaLocale");
+    return std::string(info.param.name) + (info.param.separator == ',' ? "_CommaLocale" : "");
 }
 
 class Soak : public ::testing::TestWithParam<Variant> {
 protected:
     void SetUp() override {
-        const char* saved = std::getenv("LC_ALL");
-        savedLocale_ = saved ? std::optional<std::string>(saved) : std::nullopt;
-        setenv("LC_ALL", GetParam().locale, 1);
-        separator_ = rtl::LocaleDecimalSeparator();
-        if (std::strcmp(GetParam().locale, "C.UTF-8") != 0 && separator_ != ',')
-            GTEST_SKIP() << GetParam().locale << " is not installed";
-    }
-    void TearDown() override {
-        if (savedLocale_)
-            setenv("LC_ALL", savedLocale_->c_str(), 1);
-        else
-            unsetenv("LC_ALL");
+        SKIP_UNLESS_LOCALE_INSTALLED(GetParam().locale);
+        environment_.Set("LC_ALL", GetParam().locale);
     }
 
-    std::optional<std::string> savedLocale_;
-    char separator_ = '.';
+    lumbra_test::ScopedEnvironment environment_;
 };
 
 struct Tally {
@@ -390,7 +380,7 @@ TEST_P(Soak, ThousandRandomStepsLeaveTheWindowAsTheRulesSay) {
     auto* edit1 = static_cast<QLineEdit*>(f.Edit1->Widget());
     auto* edit2 = static_cast<QLineEdit*>(f.Edit2->Widget());
     QLineEdit reference;  // never shown: the plain line edit the fields are held against
-    const char separator = separator_;
+    const char separator = variant.separator;
     const std::string title = forms::Application::Instance()->Title();
 
     Model m;
@@ -624,11 +614,12 @@ TEST_P(Soak, ThousandRandomStepsLeaveTheWindowAsTheRulesSay) {
     EXPECT_GE(tally.conversionFailures + tally.mathFailures, 10);
 }
 
+using lumbra_test::CommaLocale;
 INSTANTIATE_TEST_SUITE_P(, Soak,
-                         ::testing::Values(Variant{"Lumbra", &app::LumbraWindow, false, "C.UTF-8"},
-                                           Variant{"Dotrell", &app::DotrellWindow, true, "C.UTF-8"},
-                                           Variant{"Lumbra", &app::LumbraWindow, false, "de_DE.UTF-8"},
-                                           Variant{"Dotrell", &app::DotrellWindow, true, "de_DE.UTF-8"}),
+                         ::testing::Values(Variant{"Lumbra", &app::LumbraWindow, false, "C.UTF-8", '.'},
+                                           Variant{"Dotrell", &app::DotrellWindow, true, "C.UTF-8", '.'},
+                                           Variant{"Lumbra", &app::LumbraWindow, false, CommaLocale, ','},
+                                           Variant{"Dotrell", &app::DotrellWindow, true, CommaLocale, ','}),
                          VariantName);
 
 }  // namespace

@@ -6,7 +6,7 @@ tridiagonal sweep, the self-similar reference), prints the graph command's repor
 draws the chart (numerical layers 0..10 and the reference at layer 10, each point in its own
 colour, on a blue-to-aqua background) into a PNG file with matplotlib.
 
-    scripts/reference_plot.py --sigma 2 --png chart.png [--size 465x337]
+    tools/reference_plot.py --sigma 2 --png chart.png [--size 465x337]
 
 Only '.' is read as the decimal point. scripts/measure-cli.sh times it against lumbra-cli.
 """

@@ -5,10 +5,11 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <unistd.h>
+
+#include "scoped_environment.h"
 
 // glibc's newlocale does not free the search path it builds from LOCPATH, which only these tests
 // set; LeakSanitizer, where the tests are built with it, is told so.
@@ -18,36 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets or unsets the locale variables for one test and restores them afterwards.
-class LocaleEnvironment {
-public:
-    LocaleEnvironment() {
-        for (const char* name : Names)
-            if (const char* value = std::getenv(name))
-                saved_[Index(name)] = value;
-        for (const char* name : Names)
-            unsetenv(name);
-    }
-    ~LocaleEnvironment() {
-        for (const char* name : Names) {
-            if (saved_[Index(name)])
-                setenv(name, saved_[Index(name)]->c_str(), 1);
-            else
-                unsetenv(name);
-        }
-    }
-    void Set(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
-
-private:
-    static constexpr const char* Names[] = {"LC_ALL", "LC_NUMERIC", "LANG", "LOCPATH"};
-    static std::size_t Index(const char* name) {
-        for (std::size_t i = 0; i < std::size(Names); ++i)
-            if (std::string(Names[i]) == name)
-                return i;
-        return 0;
-    }
-    std::optional<std::string> saved_[std::size(Names)];
-};
+// Every variable that names the numeric locale, unset for one test (and given back afterwards by
+// the ScopedEnvironment), so that only what the test sets counts.
+void UnsetLocaleVariables(lumbra_test::ScopedEnvironment& env) {
+    for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG", "LOCPATH"})
+        env.Unset(name);
+}
 
 // de_DE (comma) and ps_AF (the two-byte Arabic decimal separator) compiled once into the build
 // tree, so that the test needs no locale installed on the machine. Empty when localedef or the
@@ -79,7 +56,8 @@ std::string TestLocaleDir() {
 }
 
 TEST(LocaleDecimalSeparator, IsTheFullStopWithoutALocale) {
-    LocaleEnvironment env;
+    lumbra_test::ScopedEnvironment env;
+    UnsetLocaleVariables(env);
     EXPECT_EQ(rtl::LocaleDecimalSeparator(), '.');
     env.Set("LC_ALL", "C");
     EXPECT_EQ(rtl::LocaleDecimalSeparator(), '.');
@@ -111,7 +89,8 @@ TEST(LocaleDecimalSeparator, FollowsLcAllThenLcNumericThenLang) {
         {"ps_AF.UTF-8", nullptr, nullptr, '.'},  // U+066B is two bytes in UTF-8
     };
     for (const EnvCase& c : cases) {
-        LocaleEnvironment env;
+        lumbra_test::ScopedEnvironment env;
+    UnsetLocaleVariables(env);
         env.Set("LOCPATH", dir);
         if (c.lcAll)
             env.Set("LC_ALL", c.lcAll);
@@ -130,7 +109,8 @@ TEST(LocaleDecimalSeparator, LeavesTheProcessLocaleAlone) {
     if (dir.empty())
         GTEST_SKIP() << "localedef could not compile de_DE";
     const std::string before = std::setlocale(LC_ALL, nullptr);
-    LocaleEnvironment env;
+    lumbra_test::ScopedEnvironment env;
+    UnsetLocaleVariables(env);
     env.Set("LOCPATH", dir);
     env.Set("LC_ALL", "de_DE.UTF-8");
     EXPECT_EQ(rtl::LocaleDecimalSeparator(), ',');

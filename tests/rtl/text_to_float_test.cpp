@@ -143,13 +143,9 @@ TEST(TextToFloat, MessageKeepsTheBlanks) {
 }
 
 TEST(TextToFloat, MessageKeepsATextWithANulWhole) {
-    const std::string text("1\0 2", 4);  // a field can hold a NUL when one is pasted in
-    try {
-        rtl::TextToFloat(text, '.');
-        ADD_FAILURE() << "no exception";
-    } catch (const rtl::EConvertError& e) {
-        EXPECT_EQ(e.Message(), "'" + text + "' is not a valid floating point value");
-    }
+    // A field can hold a NUL when one is pasted in.
+    EXPECT_THROW_MSG(rtl::TextToFloat(std::string("1\0 2", 4), '.'), rtl::EConvertError,
+                     "'1\0 2' is not a valid floating point value");
 }
 
 TEST_P(TextToFloatTest, RaisesOverflowAboveTheLargestDouble) {
