@@ -1,4 +1,4 @@
-#include "chart_setup.h"
+#include "app/chart_setup.h"
 
 #include <memory>
 

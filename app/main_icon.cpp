@@ -1,4 +1,4 @@
-#include "main_icon.h"
+#include "app/main_icon.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "unit1.h"
+#include "app/unit1.h"
 
 #include <memory>
 #include <string_view>
@@ -80,7 +80,7 @@ void TForm1::Build(const WindowDescription& description) {
         case ComponentClass::TButton:
         case ComponentClass::TBitBtn: {
             forms::TButton* button = d.Class == ComponentClass::TBitBtn ? NewControl<forms::TBitBtn>(d.Name)
-                                                                         : NewControl<forms::TButton>(d.Name);
+                                                                        : NewControl<forms::TButton>(d.Name);
             button->SetCaption(d.Text);
             control = button;
             break;
@@ -117,7 +117,9 @@ void TForm1::Bind() {
     Edit2 = &FindControl<forms::TEdit>("Edit2");
 
     Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
-    Edit1->OnKeyDown = [this](TObject* sender, int& key, forms::TShiftState shift) { Edit1KeyDown(sender, key, shift); };
+    Edit1->OnKeyDown = [this](TObject* sender, int& key, forms::TShiftState shift) {
+        Edit1KeyDown(sender, key, shift);
+    };
     Edit1->OnKeyPress = [this](TObject* sender, char& key) { Edit1KeyPress(sender, key); };
     BitBtn1->OnClick = [this](TObject* sender) { BitBtn1Click(sender); };
     Button2->OnClick = [this](TObject* sender) { Button2Click(sender); };

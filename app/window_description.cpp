@@ -1,4 +1,4 @@
-#include "window_description.h"
+#include "app/window_description.h"
 
 namespace app {
 
@@ -23,6 +23,8 @@ WindowDescription CommonWindow() {
     d.Font = TFont{"MS Sans Serif", -11, clWindowText, 0};
 
     using enum ComponentClass;
+    // One component a row, as a form designer lists them.
+    // clang-format off
     d.Components = {
         {.Name = "Label1", .Class = TLabel, .Left = 32, .Top = 7, .Width = 129, .Height = 18,
          .Text = "Enter please sigma ",
@@ -42,6 +44,7 @@ WindowDescription CommonWindow() {
         {.Name = "Edit2", .Class = TEdit, .Left = 256, .Top = 8, .Width = 57, .Height = 21, .Text = "",
          .TabOrder = 6},
     };
+    // clang-format on
 
     ChartDescription& c = d.Chart;
     c.Gradient = {.Visible = true, .StartColor = clBlue, .EndColor = clAqua};
@@ -69,12 +72,12 @@ WindowDescription MakeLumbraWindow() {
     d.EverySeries.Marks.ArrowLength = 8;
     // Index 7 is Series20: the series are listed in the chart's order, not by name.
     d.Series = {
-        {"Series1", clRed},      {"Series2", clGreen},   {"Series3", clYellow},  {"Series4", clBlue},
-        {"Series5", clWhite},    {"Series6", clGray},    {"Series7", clFuchsia}, {"Series20", clRed},
-        {"Series8", clTeal},     {"Series9", clNavy},    {"Series10", clMaroon}, {"Series11", clLime},
-        {"Series12", clOlive},   {"Series13", clPurple}, {"Series14", clSilver}, {"Series15", clAqua},
-        {"Series16", clBlack},   {"Series17", clRed},    {"Series18", clRed},    {"Series19", clRed},
-        {"Series21", clRed},     {"Series22", clGreen},
+        {"Series1", clRed},    {"Series2", clGreen},   {"Series3", clYellow},  {"Series4", clBlue},
+        {"Series5", clWhite},  {"Series6", clGray},    {"Series7", clFuchsia}, {"Series20", clRed},
+        {"Series8", clTeal},   {"Series9", clNavy},    {"Series10", clMaroon}, {"Series11", clLime},
+        {"Series12", clOlive}, {"Series13", clPurple}, {"Series14", clSilver}, {"Series15", clAqua},
+        {"Series16", clBlack}, {"Series17", clRed},    {"Series18", clRed},    {"Series19", clRed},
+        {"Series21", clRed},   {"Series22", clGreen},
     };
     return d;
 }
@@ -85,7 +88,7 @@ WindowDescription MakeDotrellWindow() {
     d.EverySeries.Pointer.Visible = true;
     d.EverySeries.Marks.ArrowLength = 0;
     d.Series = {
-        {"Series1", clRed}, {"Series2", clGreen}, {"Series3", clYellow},
+        {"Series1", clRed},  {"Series2", clGreen}, {"Series3", clYellow},
         {"Series4", clBlue}, {"Series5", clWhite}, {"Series6", clGray},
     };
     return d;

@@ -21,11 +21,11 @@ struct ComponentDescription {
     std::string Name;
     ComponentClass Class = ComponentClass::TLabel;
     int Left = 0, Top = 0, Width = 0, Height = 0;  // pixels on the window's client area
-    std::string Text = {};                           // caption, field text, or the memo's one line
-    int TabOrder = -1;             // -1: none (the label)
+    std::string Text = {};                         // caption, field text, or the memo's one line
+    int TabOrder = -1;                             // -1: none (the label)
     bool Visible = true;
-    std::optional<graphics::TFont> Font = {};    // an own font; otherwise the window's
-    std::optional<chart::TColor> Color = {};  // an own background; otherwise the window's or the control's
+    std::optional<graphics::TFont> Font = {};  // an own font; otherwise the window's
+    std::optional<chart::TColor> Color = {};   // an own background; otherwise the window's or the control's
     graphics::TCursor Cursor = graphics::TCursor::crDefault;
     graphics::TScrollStyle ScrollBars = graphics::TScrollStyle::ssNone;
 };

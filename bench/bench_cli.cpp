@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/text_formats.h"
 #include "cli/output_writer.h"
 #include "cli/run.h"
+#include "cli/text_formats.h"
 #include "solver/solver.h"
 
 namespace {
@@ -81,10 +81,11 @@ void BM_DefaultStudy(benchmark::State& state) {
     NullOutput null;
     const int saved = ::dup(STDOUT_FILENO);
     ::dup2(null.Fd(), STDOUT_FILENO);
-    const std::vector<std::string_view> study = {"--sigma", "2", "--conductivity", "mean-power", "--eps", "1e-9",
-                                                 "--format", "study"};
-    const std::vector<std::string_view> finest = {"--sigma", "2", "--conductivity", "mean-power", "--eps", "1e-9",
-                                                  "--format", "errors", "--space-steps", "80", "--time-steps", "640"};
+    const std::vector<std::string_view> study = {"--sigma", "2",    "--conductivity", "mean-power",
+                                                 "--eps",   "1e-9", "--format",       "study"};
+    const std::vector<std::string_view> finest = {"--sigma",       "2",    "--conductivity", "mean-power",
+                                                  "--eps",         "1e-9", "--format",       "errors",
+                                                  "--space-steps", "80",   "--time-steps",   "640"};
     const auto& args = state.range(0) == 0 ? study : finest;
     for (auto _ : state)
         benchmark::DoNotOptimize(cli::Run(args));

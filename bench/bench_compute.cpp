@@ -88,8 +88,7 @@ void BM_StreamGrid(benchmark::State& state) {
                                   });
     }
     state.counters["heap_bytes_at_last_layer"] = heldAtTheEnd;
-    state.counters["bytes_of_both_tables"] =
-        2.0 * sizeof(double) * (spaceSteps + 1.0) * (timeSteps + 1.0);
+    state.counters["bytes_of_both_tables"] = 2.0 * sizeof(double) * (spaceSteps + 1.0) * (timeSteps + 1.0);
 }
 BENCHMARK(BM_StreamGrid)->Args({2000, 100})->Args({1000, 10000})->Unit(benchmark::kMillisecond);
 

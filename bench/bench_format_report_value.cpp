@@ -10,8 +10,8 @@ namespace {
 
 // Layer values (fixed form), zeros beyond the front, small and negative values, and the
 // scientific form.
-constexpr std::array<double, 8> Values = {0.44952610833656, 0.0, 0.24144334388186936, -0.00004,
-                                          2.0 / 3.0, 1234.56, 12345.6, -1.2e300};
+constexpr std::array<double, 8> Values = {0.44952610833656, 0.0,     0.24144334388186936, -0.00004, 2.0 / 3.0, 1234.56,
+                                          12345.6,          -1.2e300};
 
 void BM_FormatToString(benchmark::State& state) {
     for (auto _ : state)

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kSoakCommands = 10000;
+constexpr int SoakCommands = 10000;
 
 using bench::ComputedSigmaTwo;
 
@@ -43,7 +43,7 @@ void BM_GraphCommandSoak(benchmark::State& state) {
     state.counters["points"] = c->Series(0).Count() * 10.0 + c->Series(10).Count();
     state.SetItemsProcessed(state.iterations() * 120);
 }
-BENCHMARK(BM_GraphCommandSoak)->Iterations(kSoakCommands)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GraphCommandSoak)->Iterations(SoakCommands)->Unit(benchmark::kMicrosecond);
 
 // One PlotLayers (120 points) on a chart holding range(0) commands' points. The empty case gets a
 // fresh chart every iteration; both pause the timer alike.
@@ -61,7 +61,7 @@ void BM_PlotLayersOnChartHolding(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 120);
 }
-BENCHMARK(BM_PlotLayersOnChartHolding)->Arg(0)->Arg(kSoakCommands)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlotLayersOnChartHolding)->Arg(0)->Arg(SoakCommands)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 // The chart after 10000 commands: 1.2 million points, and the heap they take per point.
 std::size_t HeapInUse() {
@@ -73,13 +73,13 @@ void BM_ChartOfTenThousandCommands(benchmark::State& state) {
     double bytesPerPoint = 0.0;
     for (auto _ : state) {
         const std::size_t before = HeapInUse();
-        auto c = LumbraChart(kSoakCommands);
+        auto c = LumbraChart(SoakCommands);
         const std::size_t after = HeapInUse();
-        bytesPerPoint = static_cast<double>(after - before) / (120.0 * kSoakCommands);
+        bytesPerPoint = static_cast<double>(after - before) / (120.0 * SoakCommands);
         benchmark::DoNotOptimize(c->Series(10).Count());
     }
     state.counters["heap_bytes_per_point"] = bytesPerPoint;
-    state.SetItemsProcessed(state.iterations() * 120 * kSoakCommands);
+    state.SetItemsProcessed(state.iterations() * 120 * SoakCommands);
 }
 BENCHMARK(BM_ChartOfTenThousandCommands)->Unit(benchmark::kMillisecond);
 

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kLongUse = 10000;
+constexpr int LongUse = 10000;
 
 // Lumbra's window after one compute with sigma 2, shown on the offscreen platform.
 struct Window {
@@ -56,7 +56,7 @@ void BM_WindowGraphCommand(benchmark::State& state) {
 BENCHMARK(BM_WindowGraphCommand)
     ->ArgName("commands_before")
     ->Arg(0)
-    ->Arg(kLongUse)
+    ->Arg(LongUse)
     ->Iterations(10000)
     ->Unit(benchmark::kMicrosecond);
 
@@ -70,7 +70,7 @@ void BM_WindowChartRepaint(benchmark::State& state) {
         benchmark::DoNotOptimize(picture.cacheKey());
     }
 }
-BENCHMARK(BM_WindowChartRepaint)->ArgName("commands")->Arg(1)->Arg(kLongUse)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowChartRepaint)->ArgName("commands")->Arg(1)->Arg(LongUse)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -135,10 +135,9 @@ bool WriteFigure(const LumbraFigure& figure, const LumbraFigureFile& file, Lumbr
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int LumbraCliWriteLayerChart(const LumbraGridTables* tables,
-                                                                              int variant,
-                                                                              char decimalSeparator,
-                                                                              const LumbraFigureFile* file,
-                                                                              LumbraFigureOutcome* outcome) {
+                                                                               int variant, char decimalSeparator,
+                                                                               const LumbraFigureFile* file,
+                                                                               LumbraFigureOutcome* outcome) {
     outcome->plotFailure[0] = '\0';
     outcome->error[0] = '\0';
     // Nothing may leave the module as an exception: the caller gets every failure as text.
@@ -156,9 +155,8 @@ extern "C" __attribute__((visibility("default"))) int LumbraCliWriteLayerChart(c
 
 static_assert(std::is_same_v<decltype(&LumbraCliWriteLayerChart), LumbraWriteLayerChartEntry>);
 
-extern "C" __attribute__((visibility("default"))) int LumbraCliWriteFigure(const LumbraFigure* figure,
-                                                                          const LumbraFigureFile* file,
-                                                                          LumbraFigureOutcome* outcome) {
+extern "C" __attribute__((visibility("default"))) int
+LumbraCliWriteFigure(const LumbraFigure* figure, const LumbraFigureFile* file, LumbraFigureOutcome* outcome) {
     outcome->plotFailure[0] = '\0';
     outcome->error[0] = '\0';
     try {

@@ -129,15 +129,14 @@ void ParseSize(std::string_view text, Options& options) {
     if (ok) {
         const std::string_view parts[2] = {text.substr(0, x), text.substr(x + 1)};
         for (int k = 0; k < 2 && ok; ++k) {
-            const auto [end, error] =
-                std::from_chars(parts[k].data(), parts[k].data() + parts[k].size(), side[k]);
+            const auto [end, error] = std::from_chars(parts[k].data(), parts[k].data() + parts[k].size(), side[k]);
             ok = error == std::errc() && end == parts[k].data() + parts[k].size() && !parts[k].empty() &&
                  side[k] >= 1 && side[k] <= MaxChartSide;
         }
     }
     if (!ok)
-        throw EUsageError("--size needs WxH with whole numbers from 1 to " + std::to_string(MaxChartSide) +
-                          ", not " + Quoted(text));
+        throw EUsageError("--size needs WxH with whole numbers from 1 to " + std::to_string(MaxChartSide) + ", not " +
+                          Quoted(text));
     options.chartWidth = static_cast<int>(side[0]);
     options.chartHeight = static_cast<int>(side[1]);
 }
@@ -198,10 +197,10 @@ void CheckStudyGrids(const Options& options) {
 }
 
 // The options that take a value. Every one of them may be given once.
-constexpr std::string_view Known[] = {"--sigma",       "--aux",         "--decimal-separator", "--format",
-                                      "--space-steps", "--time-steps",  "--eps",               "--conductivity",
-                                      "--refinements", "--time-refinement", "--plot",          "--png",
-                                      "--size",        "--scale",       "--variant"};
+constexpr std::string_view Known[] = {
+    "--sigma",        "--aux",         "--decimal-separator", "--format", "--space-steps", "--time-steps", "--eps",
+    "--conductivity", "--refinements", "--time-refinement",   "--plot",   "--png",         "--size",       "--scale",
+    "--variant"};
 
 }  // namespace
 
@@ -304,8 +303,8 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
                 throw EUsageError("--plot and --png name the same figure: give one of them");
             if (value.empty())
                 throw EUsageError(std::string(option) + " needs a file name");
-            options.figure = FigureTarget{std::string(value),
-                                          option == "--png" ? FigureFormat::Png : FormatOfName(value)};
+            options.figure =
+                FigureTarget{std::string(value), option == "--png" ? FigureFormat::Png : FormatOfName(value)};
         } else if (option == "--size") {
             ParseSize(value, options);
         } else if (option == "--scale") {
@@ -341,8 +340,10 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
         // Only a chart keeps every layer: the text formats keep two.
         const long long cells = Cells(options.grid);
         if (options.figure && cells > MaxTableCells)
-            throw EUsageError("the grid has " + std::to_string(cells) + " cells; with a chart, (N+1)*(M+1) must be "
-                              "at most " + std::to_string(MaxTableCells));
+            throw EUsageError("the grid has " + std::to_string(cells) +
+                              " cells; with a chart, (N+1)*(M+1) must be "
+                              "at most " +
+                              std::to_string(MaxTableCells));
     }
     for (std::string_view option : {"--size", "--scale", "--variant"})
         if (given(option) && !options.figure)
@@ -354,8 +355,8 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
         if (!(width >= 1 && height >= 1 && width <= MaxChartSide && height <= MaxChartSide))
             throw EUsageError("--scale " + Quoted(scaleText) + " makes the picture " +
                               std::to_string(static_cast<long long>(width)) + "x" +
-                              std::to_string(static_cast<long long>(height)) +
-                              " pixels; each side must be from 1 to " + std::to_string(MaxChartSide));
+                              std::to_string(static_cast<long long>(height)) + " pixels; each side must be from 1 to " +
+                              std::to_string(MaxChartSide));
     }
     return options;
 }

@@ -21,7 +21,8 @@ enum class Delivery {
 
 class OutputWriter {
 public:
-    explicit OutputWriter(int fd, Delivery delivery = Delivery::Immediate) : fd_(fd), held_(delivery == Delivery::Held) {}
+    explicit OutputWriter(int fd, Delivery delivery = Delivery::Immediate)
+        : fd_(fd), held_(delivery == Delivery::Held) {}
     ~OutputWriter();
     OutputWriter(const OutputWriter&) = delete;
     OutputWriter& operator=(const OutputWriter&) = delete;

@@ -10,9 +10,9 @@
 
 #include "cli/chart_export.h"
 #include "cli/options.h"
+#include "cli/output_writer.h"
 #include "cli/study.h"
 #include "cli/study_figure.h"
-#include "cli/output_writer.h"
 #include "cli/text_formats.h"
 #include "platform/rtl/decimal_separator.h"
 #include "platform/rtl/display_message.h"

@@ -30,8 +30,8 @@ std::vector<StudyRow> RunStudy(const Options& options, char decimalSeparator) {
                     last = ComputeLayerError(s, layer);
             });
         } catch (const rtl::Exception& e) {
-            throw rtl::Exception("Grid " + std::to_string(k + 1) + " of " + std::to_string(options.refinements) +
-                                 " (" + std::to_string(grid.SpaceSteps) + "x" + std::to_string(grid.TimeSteps) +
+            throw rtl::Exception("Grid " + std::to_string(k + 1) + " of " + std::to_string(options.refinements) + " (" +
+                                 std::to_string(grid.SpaceSteps) + "x" + std::to_string(grid.TimeSteps) +
                                  "): " + rtl::MessageForDisplay(e.Message()));
         }
         rows.push_back({s.SpaceSteps, s.TimeSteps, s.SpaceStep, s.TimeStep, last});
@@ -59,7 +59,7 @@ void WriteStudy(const std::vector<StudyRow>& rows, OutputWriter& out) {
         out.AppendShortest(row.H);
         out.Append(',');
         out.AppendShortest(row.Tau);
-        const double LayerError::* const norms[] = {&LayerError::Max, &LayerError::L1, &LayerError::L2};
+        const double LayerError::*const norms[] = {&LayerError::Max, &LayerError::L1, &LayerError::L2};
         for (const auto norm : norms) {
             out.Append(',');
             out.AppendShortest(row.Error.*norm);

@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "cli/text_formats.h"
 #include "cli/options.h"
 #include "cli/output_writer.h"
+#include "cli/text_formats.h"
 
 namespace cli {
 

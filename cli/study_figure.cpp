@@ -29,7 +29,7 @@ Figure MakeStudyFigure(const std::vector<StudyRow>& rows, const Options& options
 
     struct Norm {
         const char* Name;
-        double LayerError::* Value;
+        double LayerError::*Value;
         std::uint32_t Color;
     };
     const Norm norms[] = {{"max error", &LayerError::Max, Red},

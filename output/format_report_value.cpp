@@ -1,4 +1,4 @@
-#include "format_report_value.h"
+#include "output/format_report_value.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "layer_report.h"
+#include "output/layer_report.h"
 
 #include <cassert>
 #include <charconv>

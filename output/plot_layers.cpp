@@ -11,20 +11,18 @@ namespace {
 // The layer plot reads fixed layers 0..10. A state set up with fewer layers (or arrays shorter
 // than SpaceSteps says) is a list without that index: the list error, before the point is added.
 void CheckCell(const solver::SolverState& s, const solver::Table& t, int node, int layer) {
-    if (static_cast<std::size_t>(node) >= s.XNodes.size() ||
-        static_cast<std::size_t>(node) >= t.Rows())
+    if (static_cast<std::size_t>(node) >= s.XNodes.size() || static_cast<std::size_t>(node) >= t.Rows())
         chart::RaiseListIndexError(node);
     if (static_cast<std::size_t>(layer) >= t.Cols())
         chart::RaiseListIndexError(layer);
 }
 
 // Looks the series up first, so that a chart without it stops before anything else happens.
-void AddPoint(chart::TChart& chart, int series, const solver::SolverState& s, const solver::Table& t,
-              int node, int layer, chart::TColor color) {
+void AddPoint(chart::TChart& chart, int series, const solver::SolverState& s, const solver::Table& t, int node,
+              int layer, chart::TColor color) {
     chart::TChartSeries& target = chart.Series(series);
     CheckCell(s, t, node, layer);
-    target.AddXY(s.XNodes[static_cast<std::size_t>(node)], t[static_cast<std::size_t>(node)][layer],
-                 "", color);
+    target.AddXY(s.XNodes[static_cast<std::size_t>(node)], t[static_cast<std::size_t>(node)][layer], "", color);
 }
 
 }  // namespace

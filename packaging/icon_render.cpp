@@ -1,4 +1,4 @@
-#include "icon_render.h"
+#include "packaging/icon_render.h"
 
 #include <QBuffer>
 #include <QPainter>

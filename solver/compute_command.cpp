@@ -1,4 +1,4 @@
-#include "compute_command.h"
+#include "solver/compute_command.h"
 
 #include "platform/rtl/text_to_float.h"
 
@@ -9,8 +9,8 @@ void StoreInputs(SolverState& s, std::string_view sigmaText, std::string_view au
     s.AuxValue = rtl::TextToFloat(auxText, decimalSeparator);
 }
 
-void RunComputeCommand(SolverState& s, std::string_view sigmaText, std::string_view auxText,
-                       char decimalSeparator, const GridOptions& grid) {
+void RunComputeCommand(SolverState& s, std::string_view sigmaText, std::string_view auxText, char decimalSeparator,
+                       const GridOptions& grid) {
     StoreInputs(s, sigmaText, auxText, decimalSeparator);
     RunComputation(s, grid);
 }

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "solver.h"
-#include "solver_state.h"
+#include "solver/solver.h"
+#include "solver/solver_state.h"
 
 namespace solver {
 
@@ -14,7 +14,7 @@ namespace solver {
 void StoreInputs(SolverState& s, std::string_view sigmaText, std::string_view auxText, char decimalSeparator);
 
 // StoreInputs, then RunComputation: what the compute button does after enabling the graph button.
-void RunComputeCommand(SolverState& s, std::string_view sigmaText, std::string_view auxText,
-                       char decimalSeparator, const GridOptions& grid = {});
+void RunComputeCommand(SolverState& s, std::string_view sigmaText, std::string_view auxText, char decimalSeparator,
+                       const GridOptions& grid = {});
 
 }  // namespace solver

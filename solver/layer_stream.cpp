@@ -1,4 +1,4 @@
-#include "layer_stream.h"
+#include "solver/layer_stream.h"
 
 #include <cstddef>
 #include <exception>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/rtl/exception.h"
-#include "scheme.h"
+#include "solver/scheme.h"
 
 namespace solver {
 

@@ -17,8 +17,8 @@
 #include <functional>
 #include <span>
 
-#include "solver.h"
-#include "solver_state.h"
+#include "solver/solver.h"
+#include "solver/solver_state.h"
 
 namespace solver {
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/rtl/checked_math.h"
-#include "solver.h"
-#include "solver_state.h"
+#include "solver/solver.h"
+#include "solver/solver_state.h"
 
 namespace solver::scheme {
 

@@ -1,10 +1,10 @@
-#include "solver.h"
+#include "solver/solver.h"
 
 #include <cstddef>
 #include <optional>
 
 #include "platform/rtl/checked_math.h"
-#include "scheme.h"
+#include "solver/scheme.h"
 
 namespace solver {
 
@@ -24,8 +24,7 @@ void SetUp(SolverState& s, const GridOptions& grid, bool withTables) {
     s.Eps = grid.Eps;
     s.TimeSpan = 1.0;
     // Minus one, minus the front of the self-similar profile at the last time, StartTime + TimeSpan.
-    const double front =
-        CheckedPower(CheckedAdd(s.TimeSpan, StartTime), CheckedDivide(1.0, CheckedAdd(s.Sigma, 2.0)));
+    const double front = CheckedPower(CheckedAdd(s.TimeSpan, StartTime), CheckedDivide(1.0, CheckedAdd(s.Sigma, 2.0)));
     s.XLeft = CheckedSub(-front, 1.0);
     s.XRight = -s.XLeft;
     // The steps are formed before anything of the grid is stored: from Sigma + 2 = 1/1024 up to

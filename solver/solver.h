@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "solver_state.h"
+#include "solver/solver_state.h"
 
 namespace solver {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "table.h"
+#include "solver/table.h"
 
 namespace solver {
 
@@ -14,13 +14,13 @@ namespace solver {
 inline constexpr double StartTime = 1.0;
 
 struct SolverState {
-    double Eps = 0.0;        // tolerance of each layer's iterations (largest change between iterates)
-    double Sigma = 0.0;      // exponent of the nonlinearity
-    double TimeSpan = 0.0;   // length of the simulated time interval
-    double TimeStep = 0.0;   // time between two layers
-    double SpaceStep = 0.0;  // distance between two neighbouring nodes
-    double XRight = 0.0;     // right end of the space interval, -XLeft
-    double XLeft = 0.0;      // left end of the space interval
+    double Eps = 0.0;             // tolerance of each layer's iterations (largest change between iterates)
+    double Sigma = 0.0;           // exponent of the nonlinearity
+    double TimeSpan = 0.0;        // length of the simulated time interval
+    double TimeStep = 0.0;        // time between two layers
+    double SpaceStep = 0.0;       // distance between two neighbouring nodes
+    double XRight = 0.0;          // right end of the space interval, -XLeft
+    double XLeft = 0.0;           // left end of the space interval
     std::int32_t SpaceSteps = 0;  // N: nodes are 0..N
     std::int32_t TimeSteps = 0;   // M: layers are 0..M
     std::vector<double> XNodes;   // N + 1: coordinate of node j
@@ -34,8 +34,8 @@ struct SolverState {
     std::vector<double> RhsF;     // right-hand side: the previous layer
     std::vector<double> Alpha;    // sweep coefficients
     std::vector<double> Beta;
-    Table U;  // N + 1 rows (nodes) of M + 1 layers: U[j][n], the numerical solution
-    Table Y;  // same shape: Y[j][n], the self-similar reference
+    Table U;                // N + 1 rows (nodes) of M + 1 layers: U[j][n], the numerical solution
+    Table Y;                // same shape: Y[j][n], the self-similar reference
     double AuxValue = 0.0;  // the second input field's number; stored, never read
 };
 

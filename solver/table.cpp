@@ -1,4 +1,4 @@
-#include "table.h"
+#include "solver/table.h"
 
 #include <algorithm>
 

@@ -44,8 +44,8 @@ struct Problem {
 
 void SetUpProblem(Problem& p) {
     p.TimeSpan = 1.0;
-    p.XLeft = CheckedSub(-CheckedPower(CheckedAdd(p.TimeSpan, StartTime), CheckedDivide(1.0, CheckedAdd(p.Sigma, 2.0))),
-                         1.0);
+    p.XLeft =
+        CheckedSub(-CheckedPower(CheckedAdd(p.TimeSpan, StartTime), CheckedDivide(1.0, CheckedAdd(p.Sigma, 2.0))), 1.0);
     p.XRight = -p.XLeft;
     p.TimeStep = CheckedDivide(p.TimeSpan, p.TimeSteps);
     p.SpaceStep = CheckedDivide(CheckedSub(p.XRight, p.XLeft), p.SpaceSteps);
@@ -69,8 +69,8 @@ double SelfSimilarValue(const Problem& p, double x, double t) {
     if (!(q > 0.0))
         return 0.0;
     const double A = CheckedPower(t, CheckedDivide(-1.0, CheckedAdd(p.Sigma, 2.0)));
-    const double B = CheckedPower(CheckedDivide(p.Sigma, CheckedMul(CheckedAdd(p.Sigma, 2.0), 2.0)),
-                                  CheckedDivide(1.0, p.Sigma));
+    const double B =
+        CheckedPower(CheckedDivide(p.Sigma, CheckedMul(CheckedAdd(p.Sigma, 2.0), 2.0)), CheckedDivide(1.0, p.Sigma));
     const double C = CheckedPower(q, CheckedDivide(1.0, p.Sigma));
     return CheckedMul(CheckedMul(A, B), C);
 }

@@ -43,7 +43,7 @@ void Say(std::string_view text) {
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
     const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(c, cookie, nullptr),
-                                                                        &std::free);
+                                                                         &std::free);
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
@@ -153,10 +153,9 @@ int main(int argc, char** argv) {
                 waitpid(child, nullptr, 0);
                 return 3;
             }
-            const xcb_get_image_cookie_t cookie =
-                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 1, 1, 1, 1, ~0u);
+            const xcb_get_image_cookie_t cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 1, 1, 1, 1, ~0u);
             std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(xcb_get_image_reply(c, cookie, nullptr),
-                                                                              &std::free);
+                                                                               &std::free);
             if (image && xcb_get_image_data_length(image.get()) >= 3) {
                 const uint8_t* p = xcb_get_image_data(image.get());
                 done = (p[0] | p[1] | p[2]) != 0;

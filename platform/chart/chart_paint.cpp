@@ -24,32 +24,32 @@ namespace {
 // Drawing works in plain double arithmetic: every value a series holds is finite (AddXY rejects
 // the rest) and the axis ranges are never empty, so no operation here can fault.
 
-constexpr int kEmptyTitleRoom = 4;  // the room an empty title still takes at the top
-constexpr int kLegendGap = 8;       // pixels between the plot's labels and the legend
-constexpr int kLegendSymbol = 12;   // width of a legend entry's colour box
+constexpr int EmptyTitleRoom = 4;  // the room an empty title still takes at the top
+constexpr int LegendGap = 8;       // pixels between the plot's labels and the legend
+constexpr int LegendSymbol = 12;   // width of a legend entry's colour box
 
 using forms::ToQColor;
 
-const QColor kPanelFace(240, 240, 240);  // the background when the gradient is off
-const QColor kBevelLight(255, 255, 255);
-const QColor kBevelDark(128, 128, 128);
-const QColor kGridColor(128, 128, 128);
+const QColor PanelFace(240, 240, 240);  // the background when the gradient is off
+const QColor BevelLight(255, 255, 255);
+const QColor BevelDark(128, 128, 128);
+const QColor GridColor(128, 128, 128);
 
 void DrawBevel(QPainter& p, QRect& r, const TChart& chart) {
     const int width = chart.BevelOuter == bvNone ? 0 : std::max(chart.BevelWidth, 0);
     if (width == 0)
         return;
     const bool raised = chart.BevelOuter == bvRaised;
-    const QColor topLeft = raised ? kBevelLight : kBevelDark;
-    const QColor bottomRight = raised ? kBevelDark : kBevelLight;
+    const QColor topLeft = raised ? BevelLight : BevelDark;
+    const QColor bottomRight = raised ? BevelDark : BevelLight;
     const int l = r.left(), t = r.top(), rr = r.right() + 1, b = r.bottom() + 1, w = width;
     p.setPen(Qt::NoPen);
     p.setBrush(topLeft);
     p.drawPolygon(QPolygon({QPoint(l, t), QPoint(rr, t), QPoint(rr - w, t + w), QPoint(l + w, t + w),
                             QPoint(l + w, b - w), QPoint(l, b)}));
     p.setBrush(bottomRight);
-    p.drawPolygon(QPolygon({QPoint(rr, t), QPoint(rr, b), QPoint(l, b), QPoint(l + w, b - w),
-                            QPoint(rr - w, b - w), QPoint(rr - w, t + w)}));
+    p.drawPolygon(QPolygon({QPoint(rr, t), QPoint(rr, b), QPoint(l, b), QPoint(l + w, b - w), QPoint(rr - w, b - w),
+                            QPoint(rr - w, t + w)}));
     r.adjust(w, w, -w, -w);
 }
 
@@ -60,7 +60,7 @@ void DrawBackground(QPainter& p, const QRect& r, const TChart& chart) {
         g.setColorAt(1.0, ToQColor(chart.Gradient.EndColor));
         p.fillRect(r, g);
     } else {
-        p.fillRect(r, kPanelFace);
+        p.fillRect(r, PanelFace);
     }
 }
 
@@ -70,10 +70,10 @@ QRect DrawTitle(QPainter& p, QRect r, const TChart& chart) {
     if (chart.Title.Visible)
         for (int k = 0; k < chart.Title.Text.Count(); ++k)
             if (!chart.Title.Text[k].empty())
-                lines.push_back(QString::fromUtf8(chart.Title.Text[k].data(),
-                                                  static_cast<qsizetype>(chart.Title.Text[k].size())));
+                lines.push_back(
+                    QString::fromUtf8(chart.Title.Text[k].data(), static_cast<qsizetype>(chart.Title.Text[k].size())));
     if (lines.empty()) {
-        r.setTop(r.top() + kEmptyTitleRoom);
+        r.setTop(r.top() + EmptyTitleRoom);
         return r;
     }
     const QFontMetrics fm = p.fontMetrics();
@@ -83,7 +83,7 @@ QRect DrawTitle(QPainter& p, QRect r, const TChart& chart) {
         p.drawText(QRect(r.left(), y, r.width(), fm.height()), Qt::AlignHCenter | Qt::AlignTop, line);
         y += fm.height();
     }
-    r.setTop(y + kEmptyTitleRoom);
+    r.setTop(y + EmptyTitleRoom);
     return r;
 }
 
@@ -101,8 +101,8 @@ std::vector<LegendEntry> LegendEntries(const TChart& chart) {
         if (s.Count() == 0)
             continue;
         const std::string& name = s.Title.empty() ? s.Name : s.Title;
-        entries.push_back({QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
-                           ToQColor(s.SeriesColor)});
+        entries.push_back(
+            {QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), ToQColor(s.SeriesColor)});
     }
     return entries;
 }
@@ -117,7 +117,7 @@ QRect DrawLegend(QPainter& p, QRect r, const std::vector<LegendEntry>& entries) 
         textWidth = std::max(textWidth, fm.horizontalAdvance(e.text));
     const int pad = 4;
     const int rowHeight = fm.height();
-    const int width = pad + kLegendSymbol + pad + textWidth + pad;
+    const int width = pad + LegendSymbol + pad + textWidth + pad;
     const int height = pad + rowHeight * static_cast<int>(entries.size()) + pad;
     const QRect box(r.right() - width - 2, r.top(), width, std::min(height, r.height() - 2));
 
@@ -131,22 +131,20 @@ QRect DrawLegend(QPainter& p, QRect r, const std::vector<LegendEntry>& entries) 
     p.setClipRect(box);
     int y = box.top() + pad;
     for (const LegendEntry& e : entries) {
-        const QRect symbol(box.left() + pad, y + (rowHeight - 8) / 2, kLegendSymbol, 8);
+        const QRect symbol(box.left() + pad, y + (rowHeight - 8) / 2, LegendSymbol, 8);
         p.setBrush(e.color);
         p.drawRect(symbol);
-        p.drawText(QRect(symbol.right() + pad + 1, y, textWidth + pad, rowHeight),
-                   Qt::AlignLeft | Qt::AlignVCenter, e.text);
+        p.drawText(QRect(symbol.right() + pad + 1, y, textWidth + pad, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                   e.text);
         y += rowHeight;
     }
     p.restore();
 
-    r.setRight(box.left() - kLegendGap);
+    r.setRight(box.left() - LegendGap);
     return r;
 }
 
-QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A point that an axis cannot show (a value <= 0 on a logarithmic axis) is left out, and so are
 // the segments to and from it.
@@ -247,13 +245,12 @@ void DrawWalls(QPainter& p, const TChart& chart, const QRect& front, const QPoin
     const QRect back = front.translated(depth);
     fill(chart.BackWall, QPolygon(back));
     fill(chart.LeftWall, QPolygon({front.topLeft(), back.topLeft(), back.bottomLeft(), front.bottomLeft()}));
-    fill(chart.BottomWall,
-         QPolygon({front.bottomLeft(), back.bottomLeft(), back.bottomRight(), front.bottomRight()}));
+    fill(chart.BottomWall, QPolygon({front.bottomLeft(), back.bottomLeft(), back.bottomRight(), front.bottomRight()}));
 }
 
 // One dotted line per tick on the back plane.
 void DrawGrid(QPainter& p, const PlotLayout& f, const QRect& back) {
-    p.setPen(QPen(kGridColor, 1, Qt::DotLine));
+    p.setPen(QPen(GridColor, 1, Qt::DotLine));
     for (const AxisTick& t : f.Y.Ticks) {
         const int y = static_cast<int>(std::lround(f.YPixel(t.Value)));
         p.drawLine(back.left(), y, back.right(), y);
@@ -280,18 +277,18 @@ void DrawAxes(QPainter& p, const PlotLayout& f, const QRect& plot, const QPoint&
     }
     for (const AxisTick& t : f.Y.Ticks) {
         const int y = static_cast<int>(std::lround(f.YPixel(t.Value))) - depth.y();
-        p.drawLine(plot.left() - kTickLength, y, plot.left(), y);
-        const int right = plot.left() - kTickLength - kLabelGap;
+        p.drawLine(plot.left() - TickLength, y, plot.left(), y);
+        const int right = plot.left() - TickLength - LabelGap;
         const int left = right - f.Y.LabelWidth - 2;
-        p.drawText(QRect(left, y - fm.height() / 2, right - left, fm.height()),
-                   Qt::AlignRight | Qt::AlignVCenter, FromUtf8(t.Label));
+        p.drawText(QRect(left, y - fm.height() / 2, right - left, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
+                   FromUtf8(t.Label));
     }
     for (const AxisTick& t : f.X.Ticks) {
         const int x = static_cast<int>(std::lround(f.XPixel(t.Value))) - depth.x();
-        p.drawLine(x, plot.bottom(), x, plot.bottom() + kTickLength);
+        p.drawLine(x, plot.bottom(), x, plot.bottom() + TickLength);
         const QString label = FromUtf8(t.Label);
         const int w = fm.horizontalAdvance(label);
-        p.drawText(QRect(x - w / 2 - 1, plot.bottom() + kTickLength + kLabelGap, w + 2, fm.height()),
+        p.drawText(QRect(x - w / 2 - 1, plot.bottom() + TickLength + LabelGap, w + 2, fm.height()),
                    Qt::AlignHCenter | Qt::AlignTop, label);
     }
 }
@@ -334,8 +331,8 @@ void PaintChart(QPainter& p, const TChart& chart, QRect rect) {
     r = DrawTitle(p, r, chart);
     r = DrawLegend(p, r, LegendEntries(chart));
 
-    const PlotLayout f = LayOutPlot(chart, {r.left(), r.top(), r.width(), r.height()}, MetricsOf(p.fontMetrics()),
-                                    rect.width());
+    const PlotLayout f =
+        LayOutPlot(chart, {r.left(), r.top(), r.width(), r.height()}, MetricsOf(p.fontMetrics()), rect.width());
     if (!f.Drawable) {
         p.restore();
         return;

@@ -8,8 +8,8 @@ namespace chart {
 
 using graphics::TColor;
 
-using graphics::clAqua;
 using graphics::clActiveCaption;
+using graphics::clAqua;
 using graphics::clBlack;
 using graphics::clBlue;
 using graphics::clFuchsia;

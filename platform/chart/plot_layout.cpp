@@ -16,16 +16,16 @@ namespace chart {
 namespace {
 
 // A range whose span is at most this fraction of its magnitude counts as a single value.
-constexpr double kSameValue = 1e-6;
+constexpr double SameValue = 1e-6;
 // Fixed notation is kept while its widest label has at most this many characters, or no more
 // than the scientific form would have.
-constexpr std::size_t kShortFixed = 7;
-constexpr double kLargest = std::numeric_limits<double>::max();
-constexpr double kSmallest = std::numeric_limits<double>::denorm_min();
-constexpr double kNormal = std::numeric_limits<double>::min();
+constexpr std::size_t ShortFixed = 7;
+constexpr double Largest = std::numeric_limits<double>::max();
+constexpr double Smallest = std::numeric_limits<double>::denorm_min();
+constexpr double Normal = std::numeric_limits<double>::min();
 // A tick count beyond any picture: a guard against a range the step arithmetic misjudged.
-constexpr double kMostTicks = 1000.0;
-constexpr int kBoxRotation = 15;  // degrees the 3-D box is turned: how far its depth runs right
+constexpr double MostTicks = 1000.0;
+constexpr int BoxRotation = 15;  // degrees the 3-D box is turned: how far its depth runs right
 
 // An exact decimal: Mantissa x 10^Exponent.
 struct Decimal {
@@ -128,7 +128,7 @@ void WriteLabels(AxisLayout& a, const Placed& placed, char separator) {
             widestFixed = std::max(widestFixed, fixed.back().size());
         }
     }
-    const bool useFixed = fixedPossible && widestFixed <= std::max(kShortFixed, widestScientific);
+    const bool useFixed = fixedPossible && widestFixed <= std::max(ShortFixed, widestScientific);
     a.Ticks.clear();
     for (std::size_t k = 0; k < placed.values.size(); ++k)
         a.Ticks.push_back({placed.values[k], useFixed ? fixed[k] : scientific[k]});
@@ -188,7 +188,7 @@ Placed MultiplesOf(Step s, double lo, double hi) {
     const double last = std::floor(hi / *step) + 1.0;
     // The mantissas k x Factor must stay exact integers.
     constexpr double exact = 1e15;
-    if (!(std::abs(first) < exact && std::abs(last) < exact && last - first < kMostTicks))
+    if (!(std::abs(first) < exact && std::abs(last) < exact && last - first < MostTicks))
         return placed;
     for (double k = first; k <= last; k += 1.0) {
         const Decimal d{static_cast<std::int64_t>(k) * s.Factor, s.Exponent};
@@ -206,7 +206,7 @@ Placed LinearTicks(double lo, double hi, int intervals) {
     const double span = hi - lo;
     // A span beyond the largest double (-1e308..1e308) is divided before it is formed.
     double raw = std::isfinite(span) ? span / n : hi / n - lo / n;
-    raw = std::max(raw, kSmallest);
+    raw = std::max(raw, Smallest);
     Step s = RoundStepAbove(raw);
     Placed placed = MultiplesOf(s, lo, hi);
     while (placed.values.size() < 2 && !IsFinest(s)) {
@@ -221,24 +221,24 @@ Placed LinearTicks(double lo, double hi, int intervals) {
 void SetLinearRange(AxisLayout& a, double lo, double hi) {
     const double span = hi - lo;
     const double magnitude = std::max(std::abs(lo), std::abs(hi));
-    if (std::isfinite(span) && span <= magnitude * kSameValue) {
+    if (std::isfinite(span) && span <= magnitude * SameValue) {
         const double mid = lo + span / 2;
         if (mid == 0.0) {
             lo = -1.0;
             hi = 1.0;
         } else {
             // A subnormal value has too few digits for a tenth of it: its whole size either way.
-            const double delta = std::abs(mid) < kNormal ? std::abs(mid) : std::abs(mid) * 0.1;
-            lo = mid < -kLargest + delta ? -kLargest : mid - delta;
-            hi = mid > kLargest - delta ? kLargest : mid + delta;
+            const double delta = std::abs(mid) < Normal ? std::abs(mid) : std::abs(mid) * 0.1;
+            lo = mid < -Largest + delta ? -Largest : mid - delta;
+            hi = mid > Largest - delta ? Largest : mid + delta;
         }
     }
     a.Lo = lo;
     a.Hi = hi;
 }
 
-const double kLogSmallest = std::log10(kSmallest);
-const double kLogLargest = std::log10(kLargest);
+const double LogSmallest = std::log10(Smallest);
+const double LogLargest = std::log10(Largest);
 
 // Decades, or every second, fifth, tenth ... decade when there are more than intervals of them;
 // with 2 and 5 times each decade when there are few. Less than a decade apart: round linear steps.
@@ -246,12 +246,12 @@ Placed LogTicks(AxisLayout& a, double lo, double hi, int intervals) {
     const int n = std::max(intervals, 2);
     double loLog = std::log10(lo);
     double hiLog = std::log10(hi);
-    if (hi - lo <= hi * kSameValue) {
+    if (hi - lo <= hi * SameValue) {
         loLog -= 1.0;
         hiLog += 1.0;
     }
-    loLog = std::max(loLog, kLogSmallest);
-    hiLog = std::min(hiLog, kLogLargest);
+    loLog = std::max(loLog, LogSmallest);
+    hiLog = std::min(hiLog, LogLargest);
     a.Lo = loLog;
     a.Hi = hiLog;
     if (hiLog - loLog < 1.0)
@@ -335,8 +335,7 @@ int WidestLabel(const AxisLayout& a, const TextMetrics& metrics) {
 
 // Places the axis' ticks for the given count and measures them; a label wider than allowed
 // leaves the whole axis unlabelled.
-void PlaceTicks(AxisLayout& a, const Extent& e, int maxTicks, char separator, const TextMetrics& metrics,
-                int widest) {
+void PlaceTicks(AxisLayout& a, const Extent& e, int maxTicks, char separator, const TextMetrics& metrics, int widest) {
     a = PlaceAxisTicks(e.Lo, e.Hi, e.Logarithmic, maxTicks, separator);
     a.HasData = e.HasData;
     a.LabelWidth = WidestLabel(a, metrics);
@@ -360,8 +359,8 @@ double AxisLayout::Fraction(double v) const {
     return (v / 2 - Lo / 2) / (Hi / 2 - Lo / 2);
 }
 
-double AxisLayout::Min() const { return Logarithmic ? std::max(std::pow(10.0, Lo), kSmallest) : Lo; }
-double AxisLayout::Max() const { return Logarithmic ? std::min(std::pow(10.0, Hi), kLargest) : Hi; }
+double AxisLayout::Min() const { return Logarithmic ? std::max(std::pow(10.0, Lo), Smallest) : Lo; }
+double AxisLayout::Max() const { return Logarithmic ? std::min(std::pow(10.0, Hi), Largest) : Hi; }
 
 AxisLayout PlaceAxisTicks(double lo, double hi, bool logarithmic, int maxTicks, char decimalSeparator) {
     AxisLayout a;
@@ -409,21 +408,21 @@ PlotLayout LayOutPlot(const TChart& chart, LayoutRect room, const TextMetrics& m
     LayoutRect r = room;
     if (!chart.LeftAxis.Title.empty()) {
         layout.LeftTitle = {r.Left, r.Top, line, r.Height};
-        r.Left += line + kLabelGap;
-        r.Width -= line + kLabelGap;
+        r.Left += line + LabelGap;
+        r.Width -= line + LabelGap;
     }
     if (!chart.BottomAxis.Title.empty()) {
-        r.Height -= line + kLabelGap;
-        layout.BottomTitle = {r.Left, r.Top + r.Height + kLabelGap, r.Width, line};
+        r.Height -= line + LabelGap;
+        layout.BottomTitle = {r.Left, r.Top + r.Height + LabelGap, r.Width, line};
     }
 
     // The left axis' labels need its ticks, which need the plot's height; the top label is
     // centred on its tick.
-    const int bottomRoom = kTickLength + kLabelGap + line;
+    const int bottomRoom = TickLength + LabelGap + line;
     const int topRoom = line / 2;
     LayoutRect plot{r.Left, r.Top + topRoom, r.Width, r.Height - topRoom - bottomRoom};
     PlaceTicks(layout.Y, ys, plot.Height / (2 * line), separator, metrics, widestLabel);
-    const int leftRoom = layout.Y.LabelWidth + (layout.Y.LabelWidth > 0 ? kLabelGap : 0) + kTickLength;
+    const int leftRoom = layout.Y.LabelWidth + (layout.Y.LabelWidth > 0 ? LabelGap : 0) + TickLength;
     plot.Left += leftRoom;
     plot.Width -= leftRoom;
 
@@ -448,7 +447,7 @@ PlotLayout LayOutPlot(const TChart& chart, LayoutRect room, const TextMetrics& m
         const double d = plot.Width * chart.Chart3DPercent / 100.0 * chart.View3DOptions.Zoom / 100.0;
         const double down = std::clamp(360.0 - chart.View3DOptions.Elevation, 0.0, 90.0);
         const double toRadians = std::numbers::pi / 180.0;
-        layout.DepthX = static_cast<int>(std::lround(d * std::sin(kBoxRotation * toRadians)));
+        layout.DepthX = static_cast<int>(std::lround(d * std::sin(BoxRotation * toRadians)));
         layout.DepthY = -static_cast<int>(std::lround(d * std::sin(down * toRadians)));
         plot.Top -= layout.DepthY;
         plot.Height += layout.DepthY;

@@ -71,10 +71,10 @@ struct AxisLayout {
 AxisLayout PlaceAxisTicks(double lo, double hi, bool logarithmic, int maxTicks, char decimalSeparator);
 
 struct PlotLayout {
-    LayoutRect Plot;      // the front face of the plot's box: the axes are its left and bottom edges
-    int DepthX = 0;       // the back plane, where the series are drawn, is the front moved by this
-    int DepthY = 0;       // (pixels; DepthY <= 0, since the box runs back upwards)
-    int MarginX = 1;      // pixels between the outermost points and the plot's edges
+    LayoutRect Plot;  // the front face of the plot's box: the axes are its left and bottom edges
+    int DepthX = 0;   // the back plane, where the series are drawn, is the front moved by this
+    int DepthY = 0;   // (pixels; DepthY <= 0, since the box runs back upwards)
+    int MarginX = 1;  // pixels between the outermost points and the plot's edges
     int MarginY = 1;
     AxisLayout X;
     AxisLayout Y;
@@ -88,8 +88,8 @@ struct PlotLayout {
     double YPixel(double y) const;
 };
 
-inline constexpr int kTickLength = 4;  // pixels an axis tick reaches out of the plot
-inline constexpr int kLabelGap = 3;    // pixels between a tick and its label, or a label and a title
+inline constexpr int TickLength = 4;  // pixels an axis tick reaches out of the plot
+inline constexpr int LabelGap = 3;    // pixels between a tick and its label, or a label and a title
 
 // Lays the plot out in room, the part of the chart left after the bevel, title and legend.
 // No label is wider than a quarter of the chart's width; where one would be, the axis keeps its

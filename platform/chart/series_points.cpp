@@ -44,8 +44,7 @@ std::string_view PointGroup::LabelAt(int indexInGroup) const {
     // labels_ is sorted by index, since points are only appended.
     const auto it = std::lower_bound(labels_.begin(), labels_.end(), indexInGroup,
                                      [](const auto& entry, int i) { return entry.first < i; });
-    return it != labels_.end() && it->first == indexInGroup ? std::string_view(it->second)
-                                                            : std::string_view();
+    return it != labels_.end() && it->first == indexInGroup ? std::string_view(it->second) : std::string_view();
 }
 
 void SeriesPoints::Add(double key, const TChartPoint& p, std::string_view label) {

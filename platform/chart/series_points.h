@@ -78,7 +78,7 @@ public:
             }
         }
         entries_.push_back({key, serial});
-        if (entries_.size() > kLinearSearchLimit) {
+        if (entries_.size() > LinearSearchLimit) {
             index_ = std::make_unique<std::unordered_map<Key, std::size_t, GroupKeyHash>>();
             for (std::size_t i = 0; i < entries_.size(); ++i)
                 index_->emplace(entries_[i].Member, i);
@@ -97,15 +97,14 @@ public:
         order.reserve(entries_.size());
         for (const Entry& e : entries_)
             order.push_back(&e);
-        std::sort(order.begin(), order.end(),
-                  [](const Entry* a, const Entry* b) { return a->Last < b->Last; });
+        std::sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) { return a->Last < b->Last; });
         for (const Entry* e : order)
             f(e->Member);
     }
 
 private:
     // A group rarely holds more than a few distinct members; a hash index pays off only beyond this.
-    static constexpr std::size_t kLinearSearchLimit = 16;
+    static constexpr std::size_t LinearSearchLimit = 16;
 
     struct Entry {
         Key Member;
@@ -129,9 +128,13 @@ public:
     // The distinct steps between consecutive points of the group, and the distinct marks, in the
     // order of their last occurrence.
     template <class F>
-    void ForEachStep(F&& f) const { steps_.ForEachByLastOccurrence(std::forward<F>(f)); }
+    void ForEachStep(F&& f) const {
+        steps_.ForEachByLastOccurrence(std::forward<F>(f));
+    }
     template <class F>
-    void ForEachMark(F&& f) const { marks_.ForEachByLastOccurrence(std::forward<F>(f)); }
+    void ForEachMark(F&& f) const {
+        marks_.ForEachByLastOccurrence(std::forward<F>(f));
+    }
     std::size_t DistinctSteps() const { return steps_.Size(); }
     std::size_t DistinctMarks() const { return marks_.Size(); }
 

@@ -1,4 +1,4 @@
-#include "application.h"
+#include "platform/forms/application.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "form.h"
+#include "platform/forms/form.h"
 
 class QApplication;
 class QMessageBox;

@@ -1,10 +1,10 @@
-#include "button.h"
+#include "platform/forms/button.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
 
-#include "application.h"
-#include "form.h"
+#include "platform/forms/application.h"
+#include "platform/forms/form.h"
 
 namespace forms {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "control.h"
+#include "platform/forms/control.h"
 
 namespace forms {
 

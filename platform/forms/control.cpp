@@ -1,8 +1,8 @@
-#include "control.h"
+#include "platform/forms/control.h"
 
 #include <QPalette>
 
-#include "form.h"
+#include "platform/forms/form.h"
 
 namespace forms {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "qt_graphics.h"
+#include "platform/forms/qt_graphics.h"
 
 namespace forms {
 

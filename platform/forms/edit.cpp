@@ -1,4 +1,4 @@
-#include "edit.h"
+#include "platform/forms/edit.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "application.h"
-#include "form.h"
+#include "platform/forms/application.h"
+#include "platform/forms/form.h"
 
 namespace forms {
 

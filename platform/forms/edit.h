@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "control.h"
+#include "platform/forms/control.h"
 
 class QKeyEvent;
 

@@ -1,4 +1,4 @@
-#include "form.h"
+#include "platform/forms/form.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -8,14 +8,14 @@
 
 #include <algorithm>
 
-#include "application.h"
+#include "platform/forms/application.h"
 
 namespace forms {
 
 namespace {
 
 // The frame the descriptions' outer sizes were drawn for: left, top (caption and border), right, bottom.
-const QMargins kDesignFrame(4, 23, 4, 4);
+const QMargins DesignFrame(4, 23, 4, 4);
 
 }  // namespace
 
@@ -72,7 +72,7 @@ void TForm::SetBounds(int left, int top, int width, int height) {
 
 void TForm::ApplyClientSize(QMargins frame) {
     if (frame.isNull())
-        frame = kDesignFrame;
+        frame = DesignFrame;
     widget_->resize(std::max(0, width_ - frame.left() - frame.right()),
                     std::max(0, height_ - frame.top() - frame.bottom()));
 }
@@ -131,8 +131,8 @@ void TForm::Activated() {
         return;
     activatedOnce_ = true;
     // A window manager's frame is known once the window is on screen: keep the outer size.
-    if (QWindow* window = widget_->windowHandle(); window && !window->frameMargins().isNull() &&
-                                                   window->frameMargins() != kDesignFrame) {
+    if (QWindow* window = widget_->windowHandle();
+        window && !window->frameMargins().isNull() && window->frameMargins() != DesignFrame) {
         ApplyClientSize(window->frameMargins());
         widget_->move(left_, top_);
     }

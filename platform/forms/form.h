@@ -7,8 +7,9 @@
 // border all round and a 19-pixel caption. A 568 x 428 window thus has a 560 x 401 client area.
 //
 // When the window first becomes active and no control has been given the focus, Qt gives it to
-// the first tab stop of the focus chain, which TabOrderChanged keeps in tab order. A derived form builds its controls in its constructor and then
-// calls DoCreate, so that OnCreate fires after every control exists and before the first Show.
+// the first tab stop of the focus chain, which TabOrderChanged keeps in tab order. A derived form builds its controls
+// in its constructor and then calls DoCreate, so that OnCreate fires after every control exists and before the first
+// Show.
 
 #include <QWidget>
 
@@ -18,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "control.h"
+#include "platform/forms/control.h"
 #include "platform/rtl/exception.h"
 
 namespace forms {

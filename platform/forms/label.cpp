@@ -1,10 +1,10 @@
-#include "label.h"
+#include "platform/forms/label.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QStyle>
 
-#include "form.h"
+#include "platform/forms/form.h"
 
 namespace forms {
 

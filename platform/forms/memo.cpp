@@ -1,8 +1,8 @@
-#include "memo.h"
+#include "platform/forms/memo.h"
 
 #include <QPlainTextEdit>
 
-#include "form.h"
+#include "platform/forms/form.h"
 
 namespace forms {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "control.h"
+#include "platform/forms/control.h"
 #include "platform/rtl/tstrings.h"
 
 namespace forms {

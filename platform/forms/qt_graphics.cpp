@@ -1,4 +1,4 @@
-#include "qt_graphics.h"
+#include "platform/forms/qt_graphics.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -39,7 +39,8 @@ bool HasBoldFace(const QFont& font) {
     const QString family = QFontInfo(font).family();  // the face picked, with its foundry
     const QStringList styles = QFontDatabase::styles(family);
     return std::any_of(styles.begin(), styles.end(), [&](const QString& style) {
-        return QFontDatabase::weight(family, style) >= QFont::Bold && QFontDatabase::italic(family, style) == font.italic();
+        return QFontDatabase::weight(family, style) >= QFont::Bold &&
+               QFontDatabase::italic(family, style) == font.italic();
     });
 }
 

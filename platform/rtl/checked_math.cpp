@@ -1,4 +1,4 @@
-#include "checked_math.h"
+#include "platform/rtl/checked_math.h"
 
 // Kept out of line so that the fast path of every checked operation stays small.
 namespace rtl {

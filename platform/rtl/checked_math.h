@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "exception.h"
+#include "platform/rtl/exception.h"
 
 namespace rtl {
 

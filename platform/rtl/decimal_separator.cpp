@@ -1,11 +1,11 @@
-#include "decimal_separator.h"
+#include "platform/rtl/decimal_separator.h"
 
 #include <langinfo.h>
 #include <locale.h>
 
 #include <cstdlib>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 
 namespace rtl {
 

@@ -1,4 +1,4 @@
-#include "display_message.h"
+#include "platform/rtl/display_message.h"
 
 namespace rtl {
 

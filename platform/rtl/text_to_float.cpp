@@ -1,12 +1,12 @@
-#include "text_to_float.h"
+#include "platform/rtl/text_to_float.h"
 
 #include <charconv>
 #include <cstdint>
 #include <string>
 #include <system_error>
 
-#include "checked_math.h"
-#include "exception.h"
+#include "platform/rtl/checked_math.h"
+#include "platform/rtl/exception.h"
 
 namespace rtl {
 
@@ -109,8 +109,8 @@ double Magnitude(const ScannedNumber& num) {
         return 0.0;
 
     // value = 0.d1 d2 d3 ... x 10^pointExponent
-    const std::int64_t pointExponent = static_cast<std::int64_t>(num.intDigits.size()) -
-                                       static_cast<std::int64_t>(leadingZeros) + num.exponent;
+    const std::int64_t pointExponent =
+        static_cast<std::int64_t>(num.intDigits.size()) - static_cast<std::int64_t>(leadingZeros) + num.exponent;
     if (pointExponent >= OverflowPointExponent)
         RaiseOverflow();
     if (pointExponent <= UnderflowPointExponent)

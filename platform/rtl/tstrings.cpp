@@ -1,8 +1,8 @@
-#include "tstrings.h"
+#include "platform/rtl/tstrings.h"
 
 #include <charconv>
 
-#include "exception.h"
+#include "platform/rtl/exception.h"
 
 namespace rtl {
 

@@ -24,8 +24,9 @@ struct ShownError {
 class ErrorRecorder {
 public:
     ErrorRecorder() {
-        forms::Application::Instance()->SetErrorDisplay(
-            [this](const std::string& text, const std::string& caption) { Shown.push_back({text, caption}); });
+        forms::Application::Instance()->SetErrorDisplay([this](const std::string& text, const std::string& caption) {
+            Shown.push_back({text, caption});
+        });
     }
     ~ErrorRecorder() { forms::Application::Instance()->SetErrorDisplay({}); }
     ErrorRecorder(const ErrorRecorder&) = delete;

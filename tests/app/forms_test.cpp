@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "app_test_support.h"
 #include "platform/forms/application.h"
 #include "platform/forms/button.h"
 #include "platform/forms/edit.h"
@@ -26,6 +25,7 @@
 #include "platform/forms/label.h"
 #include "platform/forms/memo.h"
 #include "platform/rtl/exception.h"
+#include "tests/app/app_test_support.h"
 
 namespace {
 
@@ -38,12 +38,12 @@ TEST(ApplicationTitle, FromTheProgramFileName) {
     } cases[] = {
         {"LUMBRA.EXE", "Lumbra"},
         {"Dotrell.exe", "Dotrell"},
-        {"DEMO.TEST.EXE", "Demo"},               // cut at the first full stop
-        {"/usr/local/bin/Lumbra", "Lumbra"},     // the folder goes
-        {"/opt/v1.2/Dotrell", "Dotrell"},        // a full stop in a folder cuts nothing
-        {"lumbra", "lumbra"},                    // the first character is kept as it is
+        {"DEMO.TEST.EXE", "Demo"},            // cut at the first full stop
+        {"/usr/local/bin/Lumbra", "Lumbra"},  // the folder goes
+        {"/opt/v1.2/Dotrell", "Dotrell"},     // a full stop in a folder cuts nothing
+        {"lumbra", "lumbra"},                 // the first character is kept as it is
         {"mIXED.case.txt", "mixed"},
-        {"ЗАДАЧА.EXE", "Задача"},                // lowered beyond ASCII too
+        {"ЗАДАЧА.EXE", "Задача"},  // lowered beyond ASCII too
         {".hidden", ""},
         {"", ""},
     };
@@ -167,8 +167,8 @@ TEST(ErrorDisplay, TheBoxStaysOnTheScreenForAnyText) {
         const QRect screen = box->screen()->availableGeometry();
         EXPECT_LE(box->frameGeometry().width(), screen.width());
         EXPECT_LE(box->frameGeometry().height(), screen.height());
-        EXPECT_TRUE(screen.contains(box->frameGeometry())) << "box at " << box->frameGeometry().x() << ","
-                                                          << box->frameGeometry().y();
+        EXPECT_TRUE(screen.contains(box->frameGeometry()))
+            << "box at " << box->frameGeometry().x() << "," << box->frameGeometry().y();
         const std::string shown = box->text().toStdString();
         EXPECT_EQ(shown.substr(0, 1), "'");
         ASSERT_GE(shown.size(), tail.size());

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "app_test_support.h"
-#include "expect_throw_msg.h"
-#include "scoped_environment.h"
 #include "platform/chart/colors.h"
-#include "platform/rtl/exception.h"
 #include "platform/forms/application.h"
+#include "platform/rtl/exception.h"
+#include "tests/app/app_test_support.h"
+#include "tests/support/expect_throw_msg.h"
+#include "tests/support/scoped_environment.h"
 
 namespace {
 
@@ -34,11 +34,11 @@ struct Variant {
     int seriesCount;
 };
 void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
-const Variant kLumbra{"Lumbra", &app::LumbraWindow, 22};
-const Variant kDotrell{"Dotrell", &app::DotrellWindow, 6};
+const Variant LumbraProgram{"Lumbra", &app::LumbraWindow, 22};
+const Variant DotrellProgram{"Dotrell", &app::DotrellWindow, 6};
 
 class BothPrograms : public ::testing::TestWithParam<Variant> {};
-INSTANTIATE_TEST_SUITE_P(, BothPrograms, ::testing::Values(kLumbra, kDotrell),
+INSTANTIATE_TEST_SUITE_P(, BothPrograms, ::testing::Values(LumbraProgram, DotrellProgram),
                          [](const auto& info) { return std::string(info.param.name); });
 
 void Type(forms::TEdit* edit, const char* text) {
@@ -148,7 +148,7 @@ TEST_P(BothPrograms, PlacesEveryControlAsDrawn) {
         const forms::TControl* control;
         QRect bounds;
     } cases[] = {
-        {f.Label1, {32, 7, 129, 18}},   {f.Button1, {480, 272, 75, 25}}, {f.Edit1, {176, 8, 33, 21}},
+        {f.Label1, {32, 7, 129, 18}},    {f.Button1, {480, 272, 75, 25}}, {f.Edit1, {176, 8, 33, 21}},
         {f.BitBtn1, {480, 297, 75, 25}}, {f.Button2, {480, 322, 75, 25}}, {f.Edit2, {256, 8, 57, 21}},
     };
     for (const auto& c : cases)
@@ -177,10 +177,10 @@ TEST_P(BothPrograms, PlacesEveryControlAsDrawn) {
 TEST(Series, LumbraHoldsTwentyTwoLineSeriesInTheChartsOrder) {
     Program p(app::LumbraWindow(), false);
     const chart::TChart& c = *p.Form->Chart1;
-    const std::vector<std::string> names = {
-        "Series1",  "Series2",  "Series3",  "Series4",  "Series5",  "Series6",  "Series7",  "Series20",
-        "Series8",  "Series9",  "Series10", "Series11", "Series12", "Series13", "Series14", "Series15",
-        "Series16", "Series17", "Series18", "Series19", "Series21", "Series22"};
+    const std::vector<std::string> names = {"Series1",  "Series2",  "Series3",  "Series4",  "Series5",  "Series6",
+                                            "Series7",  "Series20", "Series8",  "Series9",  "Series10", "Series11",
+                                            "Series12", "Series13", "Series14", "Series15", "Series16", "Series17",
+                                            "Series18", "Series19", "Series21", "Series22"};
     ASSERT_EQ(c.SeriesCount(), 22);
     for (int k = 0; k < 22; ++k) {
         EXPECT_EQ(c.Series(k).Name, names[static_cast<std::size_t>(k)]);
@@ -215,12 +215,8 @@ TEST(Edit1Filter, LetsOnlyDigitsSeparatorsAndBackspaceAct) {
         int backspaces;
         const char* text;
     } cases[] = {
-        {"abcxyzE", 0, ""},
-        {"-+ ", 0, ""},
-        {"0123456789", 0, "0123456789"},
-        {"1,5.2", 0, "1,5.2"},
-        {"1e-3 x2", 0, "132"},
-        {"125", 1, "12"},
+        {"abcxyzE", 0, ""},    {"-+ ", 0, ""},        {"0123456789", 0, "0123456789"},
+        {"1,5.2", 0, "1,5.2"}, {"1e-3 x2", 0, "132"}, {"125", 1, "12"},
         {"125", 4, ""},
     };
     for (const auto& c : cases) {
@@ -344,9 +340,11 @@ class GraphCommand : public ::testing::TestWithParam<GraphOutcome> {};
 // writes no report. A second command does it all again, on top of the first.
 INSTANTIATE_TEST_SUITE_P(
     , GraphCommand,
-    ::testing::Values(GraphOutcome{kLumbra, {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-                                   nullptr, 132},
-                      GraphOutcome{kDotrell, {10, 10, 10, 10, 10, 10}, "List index out of bounds (6)", 0}),
+    ::testing::Values(GraphOutcome{LumbraProgram,
+                                   {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                                   nullptr,
+                                   132},
+                      GraphOutcome{DotrellProgram, {10, 10, 10, 10, 10, 10}, "List index out of bounds (6)", 0}),
     [](const auto& info) { return std::string(info.param.program.name); });
 
 TEST_P(GraphCommand, EachCommandPlotsAndReportsOrFailsTheSameAgain) {

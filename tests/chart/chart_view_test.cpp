@@ -60,14 +60,12 @@ protected:
         const struct {
             const char* name;
             TColor color;
-        } series[] = {{"Series1", clRed},     {"Series2", clGreen},   {"Series3", clYellow},
-                      {"Series4", clBlue},    {"Series5", clWhite},   {"Series6", clGray},
-                      {"Series7", clFuchsia}, {"Series20", clRed},    {"Series8", clTeal},
-                      {"Series9", clNavy},    {"Series10", clMaroon}, {"Series11", clLime},
-                      {"Series12", clOlive},  {"Series13", clPurple}, {"Series14", clSilver},
-                      {"Series15", clAqua},   {"Series16", clBlack},  {"Series17", clRed},
-                      {"Series18", clRed},    {"Series19", clRed},    {"Series21", clRed},
-                      {"Series22", clGreen}};
+        } series[] = {{"Series1", clRed},    {"Series2", clGreen},   {"Series3", clYellow},  {"Series4", clBlue},
+                      {"Series5", clWhite},  {"Series6", clGray},    {"Series7", clFuchsia}, {"Series20", clRed},
+                      {"Series8", clTeal},   {"Series9", clNavy},    {"Series10", clMaroon}, {"Series11", clLime},
+                      {"Series12", clOlive}, {"Series13", clPurple}, {"Series14", clSilver}, {"Series15", clAqua},
+                      {"Series16", clBlack}, {"Series17", clRed},    {"Series18", clRed},    {"Series19", clRed},
+                      {"Series21", clRed},   {"Series22", clGreen}};
         for (int k = 0; k < n; ++k) {
             auto& s = c.AddSeries(std::make_unique<Series>());
             s.Name = series[k].name;
@@ -249,7 +247,6 @@ TEST_F(ChartViewTest, RendersThePlotOfBothPrograms) {
     Save(dotrell, "chart_dotrell.png");
     EXPECT_GT(CountPixels(dotrell, qRgb(255, 0, 0)), 10 * 20);  // ten whole layer-0 marks at least
 }
-
 
 // The window's own chart after a graph command, for sigmas from every regime that computes: each
 // layer's colour is on the chart, and the points spread over most of the plot whatever the size

@@ -20,22 +20,22 @@
 namespace chart {
 namespace {
 
-constexpr int kCharWidth = 7;  // wider than the window's font, so the width bound is not flattered
-constexpr double kMax = std::numeric_limits<double>::max();
-constexpr double kTiny = std::numeric_limits<double>::denorm_min();
-constexpr double kNormal = std::numeric_limits<double>::min();
+constexpr int CharWidth = 7;  // wider than the window's font, so the width bound is not flattered
+constexpr double Largest = std::numeric_limits<double>::max();
+constexpr double Tiny = std::numeric_limits<double>::denorm_min();
+constexpr double Normal = std::numeric_limits<double>::min();
 
 TextMetrics FixedPitch() {
     TextMetrics m;
-    m.TextWidth = [](std::string_view text) { return static_cast<int>(text.size()) * kCharWidth; };
+    m.TextWidth = [](std::string_view text) { return static_cast<int>(text.size()) * CharWidth; };
     m.LineHeight = 13;
-    m.AverageCharWidth = kCharWidth;
+    m.AverageCharWidth = CharWidth;
     return m;
 }
 
 // The room the window's chart leaves for its plot, beside the legend.
-constexpr LayoutRect kRoom{15, 19, 350, 303};
-constexpr int kChartWidth = 465;
+constexpr LayoutRect Room{15, 19, 350, 303};
+constexpr int ChartWidth = 465;
 
 // A label read back as a number, with the chart's separator.
 long double ReadBack(std::string label, char separator) {
@@ -77,7 +77,7 @@ void ExpectGoodAxis(const AxisLayout& a, double lo, double hi, char separator, b
             continue;
         EXPECT_FALSE(t.Label.empty());
         EXPECT_TRUE(labels.insert(t.Label).second) << "label '" << t.Label << "' twice";
-        EXPECT_LE(static_cast<int>(t.Label.size()) * kCharWidth, kChartWidth / 4) << t.Label;
+        EXPECT_LE(static_cast<int>(t.Label.size()) * CharWidth, ChartWidth / 4) << t.Label;
         EXPECT_EQ(t.Label.find(separator == '.' ? ',' : '.'), std::string::npos) << t.Label;
         const long double back = ReadBack(t.Label, separator);
         if (a.Logarithmic)
@@ -107,17 +107,42 @@ struct Range {
     double hi;
 };
 
-const Range kAdversarial[] = {
-    {0, 1},           {-1, 1},         {0, 0},           {5, 5},         {-5, -5},        {0.1, 0.3},
-    {1e-300, 1e300},  {-1e300, 1e300}, {-kMax, kMax},    {kMax, kMax},   {-kMax, -kMax},  {0, kMax},
-    {kMax / 2, kMax}, {0, kTiny},      {kTiny, kTiny},   {kTiny, 3 * kTiny}, {-kTiny, kTiny}, {0, kNormal},
-    {kNormal, 2 * kNormal}, {1e-72, 1.5e-72}, {0, 1e-72}, {-1e-72, 0}, {1, 1 + 1e-15}, {1e6, 1e6 + 0.5},
-    {1e8, 1e8 + 10},  {0.9999999, 1},  {-2.5, 1.25},    {123456789, 987654321}, {-1e-5, 3e-5}, {1e15, 1e16},
+const Range Adversarial[] = {
+    {0, 1},
+    {-1, 1},
+    {0, 0},
+    {5, 5},
+    {-5, -5},
+    {0.1, 0.3},
+    {1e-300, 1e300},
+    {-1e300, 1e300},
+    {-Largest, Largest},
+    {Largest, Largest},
+    {-Largest, -Largest},
+    {0, Largest},
+    {Largest / 2, Largest},
+    {0, Tiny},
+    {Tiny, Tiny},
+    {Tiny, 3 * Tiny},
+    {-Tiny, Tiny},
+    {0, Normal},
+    {Normal, 2 * Normal},
+    {1e-72, 1.5e-72},
+    {0, 1e-72},
+    {-1e-72, 0},
+    {1, 1 + 1e-15},
+    {1e6, 1e6 + 0.5},
+    {1e8, 1e8 + 10},
+    {0.9999999, 1},
+    {-2.5, 1.25},
+    {123456789, 987654321},
+    {-1e-5, 3e-5},
+    {1e15, 1e16},
 };
 
 TEST(PlotLayout, LinearTicksAreRoundCoverTheDataAndReadBack) {
     std::mt19937_64 random(20240531);
-    std::vector<Range> ranges(std::begin(kAdversarial), std::end(kAdversarial));
+    std::vector<Range> ranges(std::begin(Adversarial), std::end(Adversarial));
     std::uniform_real_distribution<double> exponent(-320, 307);
     std::uniform_real_distribution<double> unit(-1, 1);
     for (int k = 0; k < 1500; ++k) {
@@ -134,13 +159,13 @@ TEST(PlotLayout, LinearTicksAreRoundCoverTheDataAndReadBack) {
             TChart c;
             c.DecimalSeparator = separator;
             FillChart(c, r.lo, r.hi);
-            const PlotLayout layout = LayOutPlot(c, kRoom, FixedPitch(), kChartWidth);
+            const PlotLayout layout = LayOutPlot(c, Room, FixedPitch(), ChartWidth);
             ASSERT_TRUE(layout.Drawable);
             ExpectGoodAxis(layout.Y, r.lo, r.hi, separator, true);
             ExpectGoodAxis(layout.X, r.lo, r.hi, separator, true);
             // The plot keeps most of the room; less only beside labels of a dozen digits.
-            const bool shortLabels = layout.Y.LabelWidth <= 8 * kCharWidth;
-            EXPECT_GE(layout.Plot.Width * layout.Plot.Height, kRoom.Width * kRoom.Height * (shortLabels ? 6 : 4) / 10)
+            const bool shortLabels = layout.Y.LabelWidth <= 8 * CharWidth;
+            EXPECT_GE(layout.Plot.Width * layout.Plot.Height, Room.Width * Room.Height * (shortLabels ? 6 : 4) / 10)
                 << r.lo << " .. " << r.hi << ": labels " << layout.Y.LabelWidth << " pixels wide";
             if (HasFailure())
                 return;
@@ -150,9 +175,10 @@ TEST(PlotLayout, LinearTicksAreRoundCoverTheDataAndReadBack) {
 
 TEST(PlotLayout, LogarithmicTicksAreDecadesCoverTheDataAndReadBack) {
     std::mt19937_64 random(7);
-    std::vector<Range> ranges = {{1, 10},     {1e-3, 1e3},  {2, 3},          {5, 5},       {kTiny, kTiny},
-                                 {kTiny, kMax}, {1e-300, 1e300}, {kMax, kMax}, {0.25, 0.5}, {1e-72, 1.5e-72},
-                                 {0.01, 0.0625}, {1, 1 + 1e-12}, {9.9e-5, 1.01e-4}};
+    std::vector<Range> ranges = {{1, 10},          {1e-3, 1e3},      {2, 3},          {5, 5},
+                                 {Tiny, Tiny},     {Tiny, Largest},  {1e-300, 1e300}, {Largest, Largest},
+                                 {0.25, 0.5},      {1e-72, 1.5e-72}, {0.01, 0.0625},  {1, 1 + 1e-12},
+                                 {9.9e-5, 1.01e-4}};
     std::uniform_real_distribution<double> exponent(-323, 308);
     for (int k = 0; k < 1500; ++k) {
         const double a = std::pow(10.0, exponent(random)), b = std::pow(10.0, exponent(random));
@@ -164,7 +190,7 @@ TEST(PlotLayout, LogarithmicTicksAreDecadesCoverTheDataAndReadBack) {
         c.LeftAxis.Logarithmic = true;
         c.BottomAxis.Logarithmic = true;
         FillChart(c, r.lo, r.hi);
-        const PlotLayout layout = LayOutPlot(c, kRoom, FixedPitch(), kChartWidth);
+        const PlotLayout layout = LayOutPlot(c, Room, FixedPitch(), ChartWidth);
         ASSERT_TRUE(layout.Drawable);
         ExpectGoodAxis(layout.Y, r.lo, r.hi, '.', true);
         ExpectGoodAxis(layout.X, r.lo, r.hi, '.', true);
@@ -219,7 +245,7 @@ TEST(PlotLayout, AxesSpanEverySeries) {
     high.AddXY(-7, 100, "", clRed);
     low.AddXY(2, 1, "", clLime);
     low.AddXY(3, 2, "", clLime);
-    const PlotLayout layout = LayOutPlot(c, kRoom, FixedPitch(), kChartWidth);
+    const PlotLayout layout = LayOutPlot(c, Room, FixedPitch(), ChartWidth);
     EXPECT_LE(layout.X.Min(), -7);
     EXPECT_GE(layout.X.Max(), 3);
     EXPECT_LE(layout.Y.Min(), 1);
@@ -233,7 +259,7 @@ TEST(PlotLayout, LogarithmicAxisSkipsValuesThatAreNotPositive) {
     auto& s = c.AddSeries(std::make_unique<TPointSeries>());
     for (const double y : {-5.0, 0.0, 1e-3, 10.0})
         s.AddXY(1, y, "", clRed);
-    const PlotLayout layout = LayOutPlot(c, kRoom, FixedPitch(), kChartWidth);
+    const PlotLayout layout = LayOutPlot(c, Room, FixedPitch(), ChartWidth);
     EXPECT_DOUBLE_EQ(layout.Y.Min(), 1e-3);
     EXPECT_DOUBLE_EQ(layout.Y.Max(), 10.0);
     EXPECT_FALSE(layout.Y.Shows(0.0));
@@ -243,7 +269,7 @@ TEST(PlotLayout, LogarithmicAxisSkipsValuesThatAreNotPositive) {
     TChart none;
     none.LeftAxis.Logarithmic = true;
     none.AddSeries(std::make_unique<TPointSeries>()).AddXY(1, -1, "", clRed);
-    const PlotLayout empty = LayOutPlot(none, kRoom, FixedPitch(), kChartWidth);
+    const PlotLayout empty = LayOutPlot(none, Room, FixedPitch(), ChartWidth);
     EXPECT_FALSE(empty.Y.HasData);
     EXPECT_GE(empty.Y.Ticks.size(), 2u);
 }
@@ -252,10 +278,10 @@ TEST(PlotLayout, LogarithmicAxisSkipsValuesThatAreNotPositive) {
 TEST(PlotLayout, TitlesTakeRoomAndLabelsNeverCrowdASmallChart) {
     TChart c;
     FillChart(c, 0, 1);
-    const PlotLayout plain = LayOutPlot(c, kRoom, FixedPitch(), kChartWidth);
+    const PlotLayout plain = LayOutPlot(c, Room, FixedPitch(), ChartWidth);
     c.LeftAxis.Title = "error";
     c.BottomAxis.Title = "h";
-    const PlotLayout titled = LayOutPlot(c, kRoom, FixedPitch(), kChartWidth);
+    const PlotLayout titled = LayOutPlot(c, Room, FixedPitch(), ChartWidth);
     EXPECT_GT(titled.Plot.Left, plain.Plot.Left);
     EXPECT_LT(titled.Plot.Bottom(), plain.Plot.Bottom());
     EXPECT_LT(titled.LeftTitle.Left + titled.LeftTitle.Width, titled.Plot.Left);
@@ -269,7 +295,7 @@ TEST(PlotLayout, TitlesTakeRoomAndLabelsNeverCrowdASmallChart) {
     for (const AxisLayout* a : {&tight.X, &tight.Y}) {
         EXPECT_GE(a->Ticks.size(), 2u);
         for (const AxisTick& t : a->Ticks)
-            EXPECT_LE(static_cast<int>(t.Label.size()) * kCharWidth, small.Width / 4) << t.Label;
+            EXPECT_LE(static_cast<int>(t.Label.size()) * CharWidth, small.Width / 4) << t.Label;
     }
 }
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "expect_throw_msg.h"
 #include "platform/chart/tchart.h"
 #include "platform/rtl/exception.h"
+#include "tests/support/expect_throw_msg.h"
 
 namespace chart {
 namespace {
@@ -152,7 +152,8 @@ TEST(PointGroupSummary, DistinctStepsAndMarksByLastOccurrence) {
     const struct {
         double y;
         TColor color;
-    } points[] = {{1, clRed}, {2, clLime}, {1, clRed}, {3, clBlue}, {2, clLime}, {1, clRed}, {-0.0, clRed}, {0.0, clRed}};
+    } points[] = {{1, clRed},  {2, clLime}, {1, clRed},    {3, clBlue},
+                  {2, clLime}, {1, clRed},  {-0.0, clRed}, {0.0, clRed}};
     for (const auto& p : points)
         s.AddXY(7, p.y, "", p.color);
     ASSERT_EQ(s.Points().GroupCount(), 1);
@@ -163,8 +164,8 @@ TEST(PointGroupSummary, DistinctStepsAndMarksByLastOccurrence) {
         g.ForEachStep([&](const GroupStep& st) { steps.push_back(st); });
         g.ForEachMark([&](const GroupMark& m) { marks.push_back(m); });
     });
-    const std::vector<GroupStep> expectedSteps = {
-        {1, 2, clLime}, {1, 3, clBlue}, {3, 2, clLime}, {2, 1, clRed}, {1, 0, clRed}, {0, 0, clRed}};
+    const std::vector<GroupStep> expectedSteps = {{1, 2, clLime}, {1, 3, clBlue}, {3, 2, clLime},
+                                                  {2, 1, clRed},  {1, 0, clRed},  {0, 0, clRed}};
     const std::vector<GroupMark> expectedMarks = {{3, clBlue}, {2, clLime}, {1, clRed}, {0, clRed}};
     EXPECT_EQ(steps, expectedSteps);
     EXPECT_EQ(marks, expectedMarks);

@@ -23,9 +23,9 @@
 #include <QString>
 #endif
 
-#include "run_process.h"
-#include "scoped_environment.h"
 #include "solver/solver.h"
+#include "tests/cli/run_process.h"
+#include "tests/support/scoped_environment.h"
 
 namespace {
 
@@ -289,8 +289,8 @@ TEST(CliIterationsTrace, Sigma2sFirstLayerSettlesAsInTheWorkedExample) {
 
 // Another grid, conductivity and tolerance: the trace is the solver's own, every value to the bit.
 TEST(CliIterationsTrace, IsTheSolversOwnTraceBitForBit) {
-    const std::vector<Iteration> trace = IterationLines(
-        {"--sigma", "1.5", "--space-steps", "17", "--time-steps", "9", "--eps", "1e-7", "--conductivity", "mean-power"});
+    const std::vector<Iteration> trace = IterationLines({"--sigma", "1.5", "--space-steps", "17", "--time-steps", "9",
+                                                         "--eps", "1e-7", "--conductivity", "mean-power"});
     std::vector<Iteration> solvers;
     solver::SolverState s;
     s.Sigma = 1.5;
@@ -369,13 +369,14 @@ TEST_P(CliUsage, ReasonAndUsageOnStderrStatusTwo) {
 INSTANTIATE_TEST_SUITE_P(
     Reasons, CliUsage,
     testing::Values(
-        UsageCase{{}, "--sigma is required"},
-        UsageCase{{"--sigma", "2", "--bogus"}, "unknown option '--bogus'"},
+        UsageCase{{}, "--sigma is required"}, UsageCase{{"--sigma", "2", "--bogus"}, "unknown option '--bogus'"},
         UsageCase{{"--sigma", "2", "extra"}, "unexpected argument 'extra'"},
         UsageCase{{"--sigma"}, "--sigma needs a value"},
         UsageCase{{"--sigma", "2", "--sigma", "3"}, "--sigma given twice"},
-        UsageCase{{"--sigma", "2", "--space-steps", "0"}, "--space-steps must be at least 1 and at most 10000000, not '0'"},
-        UsageCase{{"--sigma", "2", "--space-steps", "-5"}, "--space-steps must be at least 1 and at most 10000000, not '-5'"},
+        UsageCase{{"--sigma", "2", "--space-steps", "0"},
+                  "--space-steps must be at least 1 and at most 10000000, not '0'"},
+        UsageCase{{"--sigma", "2", "--space-steps", "-5"},
+                  "--space-steps must be at least 1 and at most 10000000, not '-5'"},
         UsageCase{{"--sigma", "2", "--space-steps", "1e9"}, "--space-steps needs a whole number, not '1e9'"},
         UsageCase{{"--sigma", "2", "--space-steps", "abc"}, "--space-steps needs a whole number, not 'abc'"},
         UsageCase{{"--sigma", "2", "--space-steps", ""}, "--space-steps needs a whole number, not ''"},
@@ -394,26 +395,31 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--sigma", "2", "--eps", "inf"}, "--eps needs a finite number above 0, not 'inf'"},
         UsageCase{{"--sigma", "2", "--eps", "nan"}, "--eps needs a finite number above 0, not 'nan'"},
         UsageCase{{"--sigma", "2", "--eps", "1e999"}, "--eps needs a finite number above 0, not '1e999'"},
-        UsageCase{{"--sigma", "2", "--decimal-separator", ""}, "--decimal-separator needs exactly one character, not ''"},
+        UsageCase{{"--sigma", "2", "--decimal-separator", ""},
+                  "--decimal-separator needs exactly one character, not ''"},
         UsageCase{{"--sigma", "2", "--decimal-separator", ".,"},
                   "--decimal-separator needs exactly one character, not '.,'"},
-        UsageCase{{"--sigma", "2", "--format", "xml"}, "--format needs report, csv, errors, study or iterations, not 'xml'"},
+        UsageCase{{"--sigma", "2", "--format", "xml"},
+                  "--format needs report, csv, errors, study or iterations, not 'xml'"},
         UsageCase{{"--sigma", "2", "--conductivity", "mean"},
                   "--conductivity needs sum-power or mean-power, not 'mean'"},
         UsageCase{{"--sigma", "2", "--png", "a.png", "--size", "0x10"},
                   "--size needs WxH with whole numbers from 1 to 8192, not '0x10'"},
         UsageCase{{"--sigma", "2", "--png", "a.png", "--size", "465"},
                   "--size needs WxH with whole numbers from 1 to 8192, not '465'"},
-        UsageCase{{"--sigma", "2", "--png", "a.png", "--variant", "both"}, "--variant needs lumbra or dotrell, not 'both'"},
+        UsageCase{{"--sigma", "2", "--png", "a.png", "--variant", "both"},
+                  "--variant needs lumbra or dotrell, not 'both'"},
         UsageCase{{"--sigma", "2", "--variant", "dotrell"}, "--variant needs --plot or --png"},
         UsageCase{{"--sigma", "2", "--png", ""}, "--png needs a file name"},
         UsageCase{{"--sigma", "2", "--plot", "chart.gif"},
                   "--plot needs a file name ending in .png, .svg or .pdf, not 'chart.gif'"},
-        UsageCase{{"--sigma", "2", "--plot", "png"}, "--plot needs a file name ending in .png, .svg or .pdf, not 'png'"},
+        UsageCase{{"--sigma", "2", "--plot", "png"},
+                  "--plot needs a file name ending in .png, .svg or .pdf, not 'png'"},
         UsageCase{{"--sigma", "2", "--plot", "a.png", "--png", "b.png"},
                   "--plot and --png name the same figure: give one of them"},
         UsageCase{{"--sigma", "2", "--scale", "2"}, "--scale needs --plot or --png"},
-        UsageCase{{"--sigma", "2", "--plot", "a.png", "--scale", "0"}, "--scale needs a finite number above 0, not '0'"},
+        UsageCase{{"--sigma", "2", "--plot", "a.png", "--scale", "0"},
+                  "--scale needs a finite number above 0, not '0'"},
         UsageCase{{"--sigma", "2", "--plot", "a.png", "--scale", "20"},
                   "--scale '20' makes the picture 9300x6740 pixels; each side must be from 1 to 8192"},
         UsageCase{{"--sigma", "2", "--plot", "a.png", "--size", "1x1", "--scale", "0.1"},
@@ -438,7 +444,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--sigma", "2", "--help=yes"}, "--help takes no value"},
         UsageCase{{"--sigma", "2", "--", "--format"}, "unexpected argument '--format'"},
         UsageCase{{"--", "--sigma", "2"}, "unexpected argument '--sigma'"},
-        UsageCase{{"--sigma", "2", "--format=xml"}, "--format needs report, csv, errors, study or iterations, not 'xml'"}));
+        UsageCase{{"--sigma", "2", "--format=xml"},
+                  "--format needs report, csv, errors, study or iterations, not 'xml'"}));
 
 TEST(CliUsage, ValuesAreTakenVerbatimEvenWhenTheyLookLikeOptions) {
     // "--format" is the value of --aux here, and no number.
@@ -465,18 +472,16 @@ TEST_P(CliSpelling, SameOutputAsThePlainSpelling) {
     EXPECT_FALSE(plain.Out.empty() && plain.Err.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Gnu, CliSpelling,
-    testing::Values(
-        SpellingCase{{"--sigma=2", "--format=errors", "--space-steps=6"},
-                     {"--sigma", "2", "--format", "errors", "--space-steps", "6"}},
-        // Only the first '=' separates: the rest is the value's.
-        SpellingCase{{"--sigma==2"}, {"--sigma", "=2"}},
-        SpellingCase{{"--sigma=", "--aux=1"}, {"--sigma", "", "--aux", "1"}},
-        SpellingCase{{"--sigma=-2"}, {"--sigma", "-2"}},
-        SpellingCase{{"--sigma", "2", "--"}, {"--sigma", "2"}},
-        SpellingCase{{"-h"}, {"--help"}},
-        SpellingCase{{"--sigma", "2", "-h", "--bogus"}, {"--help"}}));
+INSTANTIATE_TEST_SUITE_P(Gnu, CliSpelling,
+                         testing::Values(SpellingCase{{"--sigma=2", "--format=errors", "--space-steps=6"},
+                                                      {"--sigma", "2", "--format", "errors", "--space-steps", "6"}},
+                                         // Only the first '=' separates: the rest is the value's.
+                                         SpellingCase{{"--sigma==2"}, {"--sigma", "=2"}},
+                                         SpellingCase{{"--sigma=", "--aux=1"}, {"--sigma", "", "--aux", "1"}},
+                                         SpellingCase{{"--sigma=-2"}, {"--sigma", "-2"}},
+                                         SpellingCase{{"--sigma", "2", "--"}, {"--sigma", "2"}},
+                                         SpellingCase{{"-h"}, {"--help"}},
+                                         SpellingCase{{"--sigma", "2", "-h", "--bogus"}, {"--help"}}));
 
 TEST(CliUsage, HelpSaysWhatIsSolvedAndListsEveryOption) {
     const ProcessResult help = Cli({"--help"});
@@ -484,13 +489,13 @@ TEST(CliUsage, HelpSaysWhatIsSolvedAndListsEveryOption) {
     EXPECT_EQ(help.Err, "");
     // The problem comes first, right after the usage: the equation, where, from what, against what.
     const std::string problem = help.Out.substr(0, help.Out.find("--sigma TEXT    "));
-    for (const char* words : {"u_t = (u^sigma u_x)_x", "from 1 to 2", "-L <= x <= L", "0 at both ends",
-                              "self-similar", "reference"})
+    for (const char* words :
+         {"u_t = (u^sigma u_x)_x", "from 1 to 2", "-L <= x <= L", "0 at both ends", "self-similar", "reference"})
         EXPECT_NE(problem.find(words), std::string::npos) << words;
-    for (const char* option : {"--sigma", "--aux", "--decimal-separator", "--format study", "--format iterations", "--space-steps",
-                               "--time-steps", "--eps", "--conductivity", "--refinements", "--time-refinement",
-                               "--plot", "--png", "--size", "--scale", "--variant", "-h, --help", "Exit status",
-                               "lumbra-cli --sigma 2 --format study"})
+    for (const char* option :
+         {"--sigma", "--aux", "--decimal-separator", "--format study", "--format iterations", "--space-steps",
+          "--time-steps", "--eps", "--conductivity", "--refinements", "--time-refinement", "--plot", "--png", "--size",
+          "--scale", "--variant", "-h, --help", "Exit status", "lumbra-cli --sigma 2 --format study"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
     const ProcessResult version = Cli({"--version"});
     EXPECT_EQ(version.Status, 0);
@@ -577,7 +582,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The defaults: four grids, the time steps four times as many each time.
         StudyCase{{"--sigma", "2", "--conductivity", "mean-power", "--eps", "1e-9"}, 10, 10, 4, 4, {}},
         // The window's conductivity, another start, and the study's options given both ways.
-        StudyCase{{"--sigma", "1"}, 6, 5, 3, 2,
+        StudyCase{{"--sigma", "1"},
+                  6,
+                  5,
+                  3,
+                  2,
                   {"--space-steps", "6", "--time-steps=5", "--refinements=3", "--time-refinement", "2"}},
         // A single grid has no order at all.
         StudyCase{{"--sigma", "0.5"}, 10, 10, 1, 4, {"--refinements", "1"}}));
@@ -667,7 +676,7 @@ protected:
         (void)rgbs;
 #endif
     }
-    static constexpr std::uint32_t kRed = 0xFF0000, kLime = 0x00FF00, kYellow = 0xFFFF00, kGreen = 0x008000;
+    static constexpr std::uint32_t Red = 0xFF0000, Lime = 0x00FF00, Yellow = 0xFFFF00, Green = 0x008000;
 
     std::string folder_;
 };
@@ -679,7 +688,7 @@ TEST_F(CliPng, LumbraWritesTheChartAndStillReports) {
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(r.Out, ReadFile(GOLDEN_DIR "/report_sigma2.txt"));
     ExpectPng(ReadFile(File()), 465, 337);
-    ExpectColoursDrawn(File(), {kRed, kLime, kYellow, kGreen});
+    ExpectColoursDrawn(File(), {Red, Lime, Yellow, Green});
 }
 
 // Tiny, huge and negative sigmas: a solution near 1e-72, one that barely differs from its
@@ -689,7 +698,7 @@ TEST_F(CliPng, EveryRegimeOfSigmaIsDrawn) {
         SCOPED_TRACE(sigma);
         const ProcessResult r = Cli({"--sigma", sigma, "--png", File(), "--format", "csv"});
         EXPECT_EQ(r.Status, 0) << r.Err;
-        ExpectColoursDrawn(File(), {kLime, kYellow, kGreen});
+        ExpectColoursDrawn(File(), {Lime, Yellow, Green});
     }
 }
 
@@ -698,7 +707,7 @@ TEST_F(CliPng, SizeIsThePicturesSize) {
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out.rfind("layer,t,max_error", 0), 0u);
     ExpectPng(ReadFile(File()), 800, 600);
-    ExpectColoursDrawn(File(), {kRed, kLime, kYellow, kGreen});
+    ExpectColoursDrawn(File(), {Red, Lime, Yellow, Green});
 }
 
 TEST_F(CliPng, DotrellWritesThePartialChartThenFailsWithTheListError) {
@@ -707,7 +716,7 @@ TEST_F(CliPng, DotrellWritesThePartialChartThenFailsWithTheListError) {
     EXPECT_EQ(r.Err, "List index out of bounds (6)\n");
     EXPECT_EQ(r.Out, "");
     ExpectPng(ReadFile(File()), 465, 337);
-    ExpectColoursDrawn(File(), {kRed, kLime});  // layers 0 and 1..5
+    ExpectColoursDrawn(File(), {Red, Lime});  // layers 0 and 1..5
 }
 
 TEST_F(CliPng, AFailedComputationWritesNoPicture) {
@@ -735,7 +744,9 @@ struct SameCase {
     std::string SpaceSteps;
     std::string TimeSteps;
 };
-void PrintTo(const SameCase& c, std::ostream* os) { *os << "sigma " << c.Sigma << ", " << c.SpaceSteps << "x" << c.TimeSteps; }
+void PrintTo(const SameCase& c, std::ostream* os) {
+    *os << "sigma " << c.Sigma << ", " << c.SpaceSteps << "x" << c.TimeSteps;
+}
 
 class CliMatchesStraightforward : public testing::TestWithParam<SameCase> {};
 
@@ -743,8 +754,8 @@ class CliMatchesStraightforward : public testing::TestWithParam<SameCase> {};
 TEST_P(CliMatchesStraightforward, CsvAndErrorsByteForByte) {
     const SameCase& c = GetParam();
     for (const char* format : {"csv", "errors"}) {
-        const std::vector<std::string> args = {"--sigma", c.Sigma, "--space-steps", c.SpaceSteps,
-                                               "--time-steps", c.TimeSteps, "--format", format};
+        const std::vector<std::string> args = {"--sigma",      c.Sigma,     "--space-steps", c.SpaceSteps,
+                                               "--time-steps", c.TimeSteps, "--format",      format};
         const ProcessResult ours = Cli(args);
         const ProcessResult plain = RunProcess(STRAIGHTFORWARD_PATH, args, PlainEnv);
         ASSERT_EQ(ours.Status, 0) << ours.Err;
@@ -766,8 +777,8 @@ INSTANTIATE_TEST_SUITE_P(Grids, CliMatchesStraightforward,
 TEST(CliHeldOutput, AFailureAfterMuchOutputLeavesStdoutEmpty) {
     // Layer 1 runs into the iteration limit: 10000 lines of its trace, far beyond the buffer,
     // have been written by then.
-    const ProcessResult r = Cli({"--sigma", "2", "--eps", "1e-16", "--space-steps", "20", "--time-steps", "40",
-                                 "--format", "iterations"});
+    const ProcessResult r =
+        Cli({"--sigma", "2", "--eps", "1e-16", "--space-steps", "20", "--time-steps", "40", "--format", "iterations"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err, "Layer 1 did not settle within 10000 iterations.\n");
     EXPECT_EQ(r.Out, "");
@@ -780,7 +791,8 @@ TEST(CliHeldOutput, OnlyOutputBeyondTheBufferNeedsTheTemporaryFolder) {
     EXPECT_EQ(small.Status, 0) << small.Err;
     EXPECT_EQ(small.Out, ReadFile(GOLDEN_DIR "/report_sigma2.txt"));
 
-    const ProcessResult large = Cli({"--sigma", "2", "--format", "csv", "--space-steps", "400", "--time-steps", "60"}, env);
+    const ProcessResult large =
+        Cli({"--sigma", "2", "--format", "csv", "--space-steps", "400", "--time-steps", "60"}, env);
     EXPECT_EQ(large.Status, 1);
     EXPECT_EQ(large.Err, "Cannot hold the output in a temporary file in '/nonexistent/lumbra': No such file or "
                          "directory.\n");
@@ -793,11 +805,11 @@ TEST(CliHeldOutput, ReachesAFileOpenedForAppending) {
     ASSERT_NE(::mkdtemp(folder), nullptr);
     const std::string file = std::string(folder) + "/out.csv";
     std::ofstream(file) << "before\n";
-    const std::vector<std::string> args = {"--sigma", "2", "--format", "csv", "--space-steps", "400",
-                                           "--time-steps", "60"};
-    const ProcessResult r = RunProcess("/bin/sh", {"-c", "exec \"$0\" \"$@\" >>" + file, LUMBRA_CLI_PATH,
-                                                   args[0], args[1], args[2], args[3], args[4], args[5], args[6],
-                                                   args[7]},
+    const std::vector<std::string> args = {"--sigma",       "2",   "--format",     "csv",
+                                           "--space-steps", "400", "--time-steps", "60"};
+    const ProcessResult r = RunProcess("/bin/sh",
+                                       {"-c", "exec \"$0\" \"$@\" >>" + file, LUMBRA_CLI_PATH, args[0], args[1],
+                                        args[2], args[3], args[4], args[5], args[6], args[7]},
                                        PlainEnv);
     const std::string written = ReadFile(file);
     std::remove(file.c_str());
@@ -810,8 +822,8 @@ TEST(CliHeldOutput, ReachesAFileOpenedForAppending) {
 
 // Only a chart keeps the whole tables: a text format takes a grid of more cells than a chart may.
 TEST(CliStream, ATextFormatTakesAGridBeyondTheChartsBound) {
-    const ProcessResult r = Cli({"--sigma", "2", "--format", "study", "--refinements", "1", "--space-steps", "999",
-                                 "--time-steps", "50000"});
+    const ProcessResult r = Cli(
+        {"--sigma", "2", "--format", "study", "--refinements", "1", "--space-steps", "999", "--time-steps", "50000"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     const std::vector<std::string> lines = Lines(r.Out);
     ASSERT_EQ(lines.size(), 2u);
@@ -830,8 +842,8 @@ TEST(CliStream, TheTextIsTheSameWithAndWithoutAChart) {
     ASSERT_NE(::mkdtemp(folder), nullptr);
     const std::string file = std::string(folder) + "/chart.svg";
     for (const char* format : {"report", "csv", "errors", "iterations"}) {
-        const std::vector<std::string> args = {"--sigma", "1.5", "--format", format, "--space-steps", "30",
-                                               "--time-steps", "25", "--eps", "1e-6"};
+        const std::vector<std::string> args = {"--sigma", "1.5",          "--format", format,  "--space-steps",
+                                               "30",      "--time-steps", "25",       "--eps", "1e-6"};
         std::vector<std::string> withChart = args;
         withChart.insert(withChart.end(), {"--plot", file});
         const ProcessResult streamed = Cli(args);

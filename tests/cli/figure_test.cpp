@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "run_process.h"
+#include "tests/cli/run_process.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "run_process.h"
+#include "tests/cli/run_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -40,8 +40,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     std::vector<char*> argvPointers = Pointers(argv);
     std::vector<char*> envPointers = Pointers(envp);
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argvPointers.data(),
-                                      envPointers.data());
+    const int spawned =
+        ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argvPointers.data(), envPointers.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
@@ -78,8 +78,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         }
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }

@@ -51,7 +51,7 @@ const FormatCase Cases[] = {
     {0.000004, "0.0000"},  // K < 0: not even the rounding digit is inside four decimals
     {0.00009, "0.0001"},   // K = 0 and a carry
     {0.0001234, "0.0001"},
-    {0.00015, "0.0001"},   // 1.49999999999999987e-4: the half is not reached
+    {0.00015, "0.0001"},  // 1.49999999999999987e-4: the half is not reached
     // A carry that lengthens the integer part, and one that reaches the scientific form.
     {9.99995, "10.0000"},  // 9.99995000000000012
     {99995.0, "1E0005"},

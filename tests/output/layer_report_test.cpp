@@ -59,15 +59,14 @@ solver::SolverState SmallGrid() {
 TEST(WriteLayerReport, WritesEveryLayerAndNodeInOrder) {
     rtl::TStrings lines;
     output::WriteLayerReport(SmallGrid(), lines, '.');
-    EXPECT_EQ(lines.Text(),
-              "layer  0\n"
-              " \n"
-              "u[1,0]= 0.2500   y[1,0]= 0.2600\n"
-              "u[2,0]= -1.235E0004   y[2,0]= 1E0004\n"
-              "layer  1\n"
-              " \n"
-              "u[1,1]= 0.0000   y[1,1]= 0.6667\n"
-              "u[2,1]= 1.0000   y[2,1]= -0.5000\n");
+    EXPECT_EQ(lines.Text(), "layer  0\n"
+                            " \n"
+                            "u[1,0]= 0.2500   y[1,0]= 0.2600\n"
+                            "u[2,0]= -1.235E0004   y[2,0]= 1E0004\n"
+                            "layer  1\n"
+                            " \n"
+                            "u[1,1]= 0.0000   y[1,1]= 0.6667\n"
+                            "u[2,1]= 1.0000   y[2,1]= -0.5000\n");
 }
 
 TEST(WriteLayerReport, UsesTheGivenSeparatorAndAppends) {

@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "expect_throw_msg.h"
 #include "output/plot_layers.h"
 #include "platform/chart/tchart.h"
 #include "platform/rtl/exception.h"
 #include "solver/solver.h"
+#include "tests/support/expect_throw_msg.h"
 
 namespace output {
 namespace {
@@ -46,9 +46,7 @@ protected:
 };
 solver::SolverState* PlotLayersTest::computed_ = nullptr;
 
-TColor LayerColor(int layer) {
-    return layer == 0 ? chart::clRed : layer == 10 ? chart::clYellow : chart::clLime;
-}
+TColor LayerColor(int layer) { return layer == 0 ? chart::clRed : layer == 10 ? chart::clYellow : chart::clLime; }
 
 TEST_F(PlotLayersTest, OneCommandPutsEachLayerOnItsSeriesFromNodeOne) {
     ASSERT_EQ(s().SpaceSteps, 10);
@@ -161,14 +159,14 @@ TEST_F(PlotLayersTest, AGridWithoutLayerTenIsAListError) {
 // stopped at a fault in any of its steps, on a first run and after a complete one.
 TEST_F(PlotLayersTest, AfterAnyComputeTheWindowsGraphCommandCompletes) {
     const double sigmas[] = {
-        2.0,                    // completes
-        -2.0,                   // set-up: the exponent's division by zero
-        -1.9995,                // set-up: XLeft overflows
-        -2.0 + 1.0 / 1024.0,    // set-up: XLeft is finite (2^1024 rounds to the largest double),
-        -2.0 + 1.0 / 1023.5,    // the interval's width overflows
-        0.0,                    // initial layer
-        -1e-310,                // initial layer, negative subnormal Sigma
-        -2.0005,                // reference table
+        2.0,                  // completes
+        -2.0,                 // set-up: the exponent's division by zero
+        -1.9995,              // set-up: XLeft overflows
+        -2.0 + 1.0 / 1024.0,  // set-up: XLeft is finite (2^1024 rounds to the largest double),
+        -2.0 + 1.0 / 1023.5,  // the interval's width overflows
+        0.0,                  // initial layer
+        -1e-310,              // initial layer, negative subnormal Sigma
+        -2.0005,              // reference table
     };
     for (bool firstRun : {true, false})
         for (double sigma : sigmas) {
@@ -181,8 +179,7 @@ TEST_F(PlotLayersTest, AfterAnyComputeTheWindowsGraphCommandCompletes) {
             state.Sigma = sigma;
             try {
                 solver::RunComputation(state);
-            } catch (const rtl::EMathError&) {
-            }
+            } catch (const rtl::EMathError&) {}
             auto c = ChartWith<chart::TLineSeries>(22);
             EXPECT_NO_THROW(PlotLayers(state, *c));
             EXPECT_EQ(c->Series(0).Count(), state.SpaceSteps);

@@ -3,8 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "expect_throw_msg.h"
 #include "platform/rtl/checked_math.h"
+#include "tests/support/expect_throw_msg.h"
 
 using namespace rtl;
 

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "scoped_environment.h"
+#include "tests/support/scoped_environment.h"
 
 // glibc's newlocale does not free the search path it builds from LOCPATH, which only these tests
 // set; LeakSanitizer, where the tests are built with it, is told so.
@@ -79,18 +79,15 @@ TEST(LocaleDecimalSeparator, FollowsLcAllThenLcNumericThenLang) {
     if (dir.empty())
         GTEST_SKIP() << "localedef could not compile de_DE and ps_AF (package locales missing?)";
     const EnvCase cases[] = {
-        {"de_DE.UTF-8", nullptr, nullptr, ','},
-        {nullptr, "de_DE.UTF-8", nullptr, ','},
-        {nullptr, nullptr, "de_DE.UTF-8", ','},
-        {"C", "de_DE.UTF-8", "de_DE.UTF-8", '.'},
-        {"de_DE.UTF-8", "C", "C", ','},
-        {nullptr, "C", "de_DE.UTF-8", '.'},
-        {"", "de_DE.UTF-8", nullptr, ','},  // an empty variable counts as unset
+        {"de_DE.UTF-8", nullptr, nullptr, ','}, {nullptr, "de_DE.UTF-8", nullptr, ','},
+        {nullptr, nullptr, "de_DE.UTF-8", ','}, {"C", "de_DE.UTF-8", "de_DE.UTF-8", '.'},
+        {"de_DE.UTF-8", "C", "C", ','},         {nullptr, "C", "de_DE.UTF-8", '.'},
+        {"", "de_DE.UTF-8", nullptr, ','},       // an empty variable counts as unset
         {"ps_AF.UTF-8", nullptr, nullptr, '.'},  // U+066B is two bytes in UTF-8
     };
     for (const EnvCase& c : cases) {
         lumbra_test::ScopedEnvironment env;
-    UnsetLocaleVariables(env);
+        UnsetLocaleVariables(env);
         env.Set("LOCPATH", dir);
         if (c.lcAll)
             env.Set("LC_ALL", c.lcAll);

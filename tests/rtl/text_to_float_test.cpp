@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "expect_throw_msg.h"
 #include "platform/rtl/exception.h"
+#include "tests/support/expect_throw_msg.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ const Accepted AcceptedCases[] = {
     {"0012.50", 12.5},
     {".5", 0.5},
     {"5.", 5.0},
-    {".", 0.0},   // the separator alone is zero
+    {".", 0.0},  // the separator alone is zero
     {"+.", 0.0},
     {".e", 0.0},
     {"1e3", 1000.0},
@@ -101,9 +101,9 @@ const char* const RejectedCases[] = {
     "++1",
     "abc",
     "1 2",
-    "\t1",   // only the blank is a blank
+    "\t1",  // only the blank is a blank
     "1\t",
-    "1,5",   // the other locale's separator
+    "1,5",  // the other locale's separator
     "1.5.5",
     "1..5",
     "1,000",
@@ -113,7 +113,7 @@ const char* const RejectedCases[] = {
     "1 e5",
     "1e+-5",
     "1ee5",
-    "1e5000",   // the exponent stops at 500, the last 0 is left over
+    "1e5000",  // the exponent stops at 500, the last 0 is left over
     "1e-5000",
     "0e05000",
     "1e1.5",
@@ -124,7 +124,8 @@ const char* const RejectedCases[] = {
     "1_000",
     "1d",
     "1f",
-    "\xC2\xA0" "1",  // a no-break space is no blank either
+    "\xC2\xA0"
+    "1",  // a no-break space is no blank either
     "1\n",
 };
 

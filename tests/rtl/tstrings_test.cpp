@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "expect_throw_msg.h"
 #include "platform/rtl/exception.h"
+#include "tests/support/expect_throw_msg.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app_test_support.h"
 #include "platform/chart/chart_paint.h"
 #include "platform/chart/chart_view.h"
+#include "tests/app/app_test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LUMBRA_FOREIGN_ALLOCATOR 1
@@ -37,9 +37,9 @@ namespace {
 using app_test::ErrorRecorder;
 using app_test::Program;
 
-constexpr int kCommands = 10000;
-constexpr int kFirstMeasured = 100;
-constexpr int kReportLines = 132;
+constexpr int Commands = 10000;
+constexpr int FirstMeasured = 100;
+constexpr int ReportLines = 132;
 
 // Bytes handed out by the allocator and not yet freed: the arenas' and the mapped chunks'.
 std::size_t HeapInUse() {
@@ -65,8 +65,8 @@ int MaxChannelDifference(const QImage& a, const QImage& b) {
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
-            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                             std::abs(qBlue(p) - qBlue(q))});
+            most = std::max(
+                {most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
         }
     }
     return most;
@@ -89,7 +89,7 @@ TEST(LongUse, TenThousandGraphCommandsKeepEveryPointAndLineAndTheChartStillDraws
     ASSERT_NE(view, nullptr);
 
     const QImage empty = Rgb(view->grab().toImage());
-    for (int i = 0; i < kFirstMeasured; ++i)
+    for (int i = 0; i < FirstMeasured; ++i)
         QTest::mouseClick(graph, Qt::LeftButton);
     // From the second command on, every further one adds the same points again: the picture
     // after 100 commands is the picture after 10000.
@@ -98,7 +98,7 @@ TEST(LongUse, TenThousandGraphCommandsKeepEveryPointAndLineAndTheChartStillDraws
     const long long pointsEarly = TotalPoints(*f.Chart1);
     const long long linesEarly = f.Memo1->Lines.Count();
 
-    for (int i = kFirstMeasured; i < kCommands; ++i)
+    for (int i = FirstMeasured; i < Commands; ++i)
         QTest::mouseClick(graph, Qt::LeftButton);
     const std::size_t heapLate = HeapInUse();
     const long long pointsLate = TotalPoints(*f.Chart1);
@@ -106,20 +106,20 @@ TEST(LongUse, TenThousandGraphCommandsKeepEveryPointAndLineAndTheChartStillDraws
 
     EXPECT_TRUE(errors.Shown.empty());
     for (int k = 0; k < f.Chart1->SeriesCount(); ++k) {
-        const int expected = k < 10 ? 10 * kCommands : k == 10 ? 20 * kCommands : 0;
+        const int expected = k < 10 ? 10 * Commands : k == 10 ? 20 * Commands : 0;
         EXPECT_EQ(f.Chart1->Series(k).Count(), expected) << "series " << k;
     }
-    EXPECT_EQ(pointsLate, 120LL * kCommands);
-    ASSERT_EQ(linesLate, 1LL * kReportLines * kCommands);
+    EXPECT_EQ(pointsLate, 120LL * Commands);
+    ASSERT_EQ(linesLate, 1LL * ReportLines * Commands);
     // Ten thousand copies of one report, in order.
     long long reportChars = 0;
-    for (int i = 0; i < kReportLines; ++i)
+    for (int i = 0; i < ReportLines; ++i)
         reportChars += static_cast<long long>(f.Memo1->Lines[i].size());
     EXPECT_EQ(f.Memo1->Lines[0], "layer  0");
-    EXPECT_EQ(f.Memo1->Lines[kReportLines - 1].substr(0, 10), "u[10,10]= ");
+    EXPECT_EQ(f.Memo1->Lines[ReportLines - 1].substr(0, 10), "u[10,10]= ");
     int differing = 0;
-    for (int i = kReportLines; i < linesLate; ++i)
-        differing += f.Memo1->Lines[i] != f.Memo1->Lines[i % kReportLines];
+    for (int i = ReportLines; i < linesLate; ++i)
+        differing += f.Memo1->Lines[i] != f.Memo1->Lines[i % ReportLines];
     EXPECT_EQ(differing, 0);
 
     // The window repainted at the end: the full chart, drawn as after 100 commands, and the
@@ -141,14 +141,14 @@ TEST(LongUse, TenThousandGraphCommandsKeepEveryPointAndLineAndTheChartStillDraws
     const double perItem = growth / static_cast<double>(points + lines);
     std::printf("[ long use ] %lld points, %lld lines; heap %.1f MB after %d commands, %.1f MB after %d: "
                 "%.1f bytes per point+line added\n",
-                pointsLate, linesLate, static_cast<double>(heapEarly) / 1e6, kFirstMeasured,
-                static_cast<double>(heapLate) / 1e6, kCommands, perItem);
+                pointsLate, linesLate, static_cast<double>(heapEarly) / 1e6, FirstMeasured,
+                static_cast<double>(heapLate) / 1e6, Commands, perItem);
     RecordProperty("heap_bytes_per_point_plus_line", static_cast<int>(perItem + 0.5));
 #ifndef LUMBRA_FOREIGN_ALLOCATOR
     // At least what is held: each point's x and y, each line's characters. At most a generous
     // constant per item: the growth follows what is held and nothing else.
-    const double held = 16.0 * static_cast<double>(points) +
-                        static_cast<double>(reportChars) * (kCommands - kFirstMeasured);
+    const double held =
+        16.0 * static_cast<double>(points) + static_cast<double>(reportChars) * (Commands - FirstMeasured);
     EXPECT_GE(growth, held);
     EXPECT_LT(perItem, 200.0);
 #else

@@ -35,26 +35,26 @@
 #include <string_view>
 #include <vector>
 
-#include "app_test_support.h"
-#include "scoped_environment.h"
 #include "output/layer_report.h"
 #include "platform/rtl/display_message.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/tstrings.h"
 #include "solver/compute_command.h"
 #include "solver/solver.h"
+#include "tests/app/app_test_support.h"
+#include "tests/support/scoped_environment.h"
 
 namespace {
 
 using app_test::ErrorRecorder;
 using app_test::Program;
 
-constexpr std::uint64_t kDefaultSeed = 20240611;
-constexpr int kSteps = 1000;
+constexpr std::uint64_t DefaultSeed = 20240611;
+constexpr int Steps = 1000;
 
 std::uint64_t SoakSeed() {
     const char* text = std::getenv("LUMBRA_SOAK_SEED");
-    std::uint64_t seed = kDefaultSeed;
+    std::uint64_t seed = DefaultSeed;
     if (text != nullptr && *text != '\0')
         std::from_chars(text, text + std::strlen(text), seed);
     return seed;
@@ -73,7 +73,9 @@ public:
     int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
     bool OneIn(int n) { return Below(n) == 0; }
     template <class T, std::size_t N>
-    const T& Pick(const std::array<T, N>& items) { return items[static_cast<std::size_t>(Below(int(N)))]; }
+    const T& Pick(const std::array<T, N>& items) {
+        return items[static_cast<std::size_t>(Below(int(N)))];
+    }
 
 private:
     std::uint64_t state_;
@@ -91,7 +93,9 @@ struct Key {
     std::string name;
 };
 
-void Press(QWidget* widget, const Key& key) { QTest::sendKeyEvent(QTest::Click, widget, key.code, key.text, key.modifiers); }
+void Press(QWidget* widget, const Key& key) {
+    QTest::sendKeyEvent(QTest::Click, widget, key.code, key.text, key.modifiers);
+}
 
 Key PrintableKey(char c) {
     return {QTest::asciiToKey(c), QString(QChar::fromLatin1(c)), Qt::NoModifier, c, std::string("'") + c + "'"};
@@ -128,7 +132,7 @@ Key SpecialKey(Random& r) {
     return r.Pick(keys);
 }
 
-const std::array<const char*, 8> kWideText = {"ж", "é", "€", "½", "٣", "０", "№", "😀"};
+const std::array<const char*, 8> WideText = {"ж", "é", "€", "½", "٣", "０", "№", "😀"};
 
 Key Edit1Key(Random& r) {
     switch (r.Below(10)) {
@@ -141,7 +145,7 @@ Key Edit1Key(Random& r) {
     case 4:
         return PrintableKey("0123456789,."[r.Below(12)]);
     case 5:
-        return TextKey(r.Pick(kWideText));
+        return TextKey(r.Pick(WideText));
     case 6:
         return ControlKey(r.Below(26));
     default:
@@ -212,17 +216,19 @@ std::string PastedText(Random& r, char separator) {
     case 1:
     case 8:
     case 9: {
-        const std::array<std::string, 12> good = {"2", "1", "3", "0" + sep + "5", "1" + sep + "5", "10",
-                                                 " 2 ", "+2", "2e0", "4", "0" + sep + "25", "7"};
+        const std::array<std::string, 12> good = {
+            "2", "1", "3", "0" + sep + "5", "1" + sep + "5", "10", " 2 ", "+2", "2e0", "4", "0" + sep + "25", "7"};
         return r.Pick(good);
     }
     case 2: {
+        // clang-format off
         const std::array<std::string, 34> edges = {
             "",       " ",        "-",      "+",           ".",        ",",       "e",      "1e",
             "1e+",    "1e5000",   "1e400",  "-1e400",      "1e-400",   "-2",      "0",      "-1" + sep + "9995",
             "-4",     "1E+3",     "+" + sep + "5", "-" + sep, "abc",   "1 2",     "\t2",    "2\n",
             "1e499",  "1e500",    "0x10",   "INF",         "nan",      "1" + sep + "2" + sep + "3",
             "   ",    "1e-5000",  "-0",     "2,5.5"};
+        // clang-format on
         return r.Pick(edges);
     }
     case 3:
@@ -326,7 +332,7 @@ void ExpectSameState(const solver::SolverState& window, const solver::SolverStat
         const std::vector<double>& a;
         const std::vector<double>& b;
     } arrays[] = {
-        {"XNodes", window.XNodes, model.XNodes}, {"TLayers", window.TLayers, model.TLayers},
+        {"XNodes", window.XNodes, model.XNodes},    {"TLayers", window.TLayers, model.TLayers},
         {"Iterate", window.Iterate, model.Iterate}, {"CoefA", window.CoefA, model.CoefA},
         {"CoefB", window.CoefB, model.CoefB},       {"CoefC", window.CoefC, model.CoefC},
         {"RhsF", window.RhsF, model.RhsF},          {"Alpha", window.Alpha, model.Alpha},
@@ -388,8 +394,8 @@ TEST_P(Soak, ThousandRandomStepsLeaveTheWindowAsTheRulesSay) {
     Tally tally;
 
     const auto expectField = [&](QLineEdit* field, const FieldState& expected, const std::string& what) {
-        EXPECT_EQ(StateOf(*field), expected) << what << ": field " << Show(StateOf(*field)) << ", expected "
-                                             << Show(expected);
+        EXPECT_EQ(StateOf(*field), expected)
+            << what << ": field " << Show(StateOf(*field)) << ", expected " << Show(expected);
     };
 
     // One key into Edit1: a character the filter refuses leaves the field exactly as it was; any
@@ -409,18 +415,23 @@ TEST_P(Soak, ThousandRandomStepsLeaveTheWindowAsTheRulesSay) {
         }
     };
 
-    for (int step = 1; step <= kSteps && !HasFailure(); ++step) {
+    for (int step = 1; step <= Steps && !HasFailure(); ++step) {
         std::string action;
         SCOPED_TRACE(::testing::Message() << variant.name << " seed " << seed << " (LUMBRA_SOAK_SEED), step " << step);
         switch (r.Below(20)) {
-        case 0: case 1: case 2: case 3: {  // a few keys into Edit1, each checked
+        case 0:
+        case 1:
+        case 2:
+        case 3: {  // a few keys into Edit1, each checked
             f.Edit1->SetFocus();
             action = "Edit1 keys";
             for (int i = 1 + r.Below(4); i > 0; --i)
                 typeIntoEdit1(Edit1Key(r), action);
             break;
         }
-        case 4: case 5: case 6: {  // a field retyped from scratch with a number, as a user corrects it
+        case 4:
+        case 5:
+        case 6: {  // a field retyped from scratch with a number, as a user corrects it
             const bool sigma = r.OneIn(2);
             const std::string sep(1, separator);
             const std::array<std::string, 8> sigmas = {"2", "1", "3", "0" + sep + "5", "10", "1" + sep + "5", "0", "7"};
@@ -453,7 +464,7 @@ TEST_P(Soak, ThousandRandomStepsLeaveTheWindowAsTheRulesSay) {
             action = "Edit2 typed";
             for (int i = 1 + r.Below(5); i > 0; --i) {
                 Key key = r.OneIn(2)   ? PrintableKey("0123456789"[r.Below(10)])
-                          : r.OneIn(6) ? TextKey(r.Pick(kWideText))
+                          : r.OneIn(6) ? TextKey(r.Pick(WideText))
                           : r.OneIn(5) ? Key{Qt::Key_Backspace, QString(QChar(8)), Qt::NoModifier, char(8), "Backspace"}
                                        : PrintableKey(static_cast<char>(32 + r.Below(95)));
                 action += " " + key.name;
@@ -463,7 +474,10 @@ TEST_P(Soak, ThousandRandomStepsLeaveTheWindowAsTheRulesSay) {
             expectField(edit2, StateOf(reference), action);
             break;
         }
-        case 8: case 9: case 10: case 11: {  // paste through the clipboard
+        case 8:
+        case 9:
+        case 10:
+        case 11: {  // paste through the clipboard
             ++tally.pastes;
             const std::string text = PastedText(r, separator);
             QApplication::clipboard()->setText(QString::fromStdString(text));
@@ -503,7 +517,10 @@ TEST_P(Soak, ThousandRandomStepsLeaveTheWindowAsTheRulesSay) {
             expectField(field, StateOf(reference), action);
             break;
         }
-        case 12: case 13: case 14: case 15: {  // compute
+        case 12:
+        case 13:
+        case 14:
+        case 15: {  // compute
             ++tally.computes;
             const std::string sigmaText = f.Edit1->Text();
             const std::string auxText = f.Edit2->Text();
@@ -593,19 +610,21 @@ TEST_P(Soak, ThousandRandomStepsLeaveTheWindowAsTheRulesSay) {
         EXPECT_EQ(f.Memo1->Lines.Count(), m.Lines);
     }
 
-    std::printf("[ soak     ] %s seed %llu: %d computes (%d complete, %d not a number, %d floating-point, %d other), "
-                "%d graphs (%d on a grid, %d while disabled), %d keys into Edit1 (%d swallowed), %d pastes, "
-                "%d errors shown, %d points, %d lines\n",
-                variant.name, static_cast<unsigned long long>(seed), tally.computes, tally.computesDone,
-                tally.conversionFailures, tally.mathFailures, tally.otherFailures, tally.graphs, tally.graphsOnGrid,
-                tally.graphsDisabled, tally.letThrough + tally.filteredOut, tally.filteredOut, tally.pastes,
-                static_cast<int>(errors.Shown.size()), [&] {
-                    int n = 0;
-                    for (int c : m.Points)
-                        n += c;
-                    return n;
-                }(),
-                m.Lines);
+    std::printf(
+        "[ soak     ] %s seed %llu: %d computes (%d complete, %d not a number, %d floating-point, %d other), "
+        "%d graphs (%d on a grid, %d while disabled), %d keys into Edit1 (%d swallowed), %d pastes, "
+        "%d errors shown, %d points, %d lines\n",
+        variant.name, static_cast<unsigned long long>(seed), tally.computes, tally.computesDone,
+        tally.conversionFailures, tally.mathFailures, tally.otherFailures, tally.graphs, tally.graphsOnGrid,
+        tally.graphsDisabled, tally.letThrough + tally.filteredOut, tally.filteredOut, tally.pastes,
+        static_cast<int>(errors.Shown.size()),
+        [&] {
+            int n = 0;
+            for (int c : m.Points)
+                n += c;
+            return n;
+        }(),
+        m.Lines);
     // The walk has to reach what it is for: complete computes and graph commands on a grid.
     if (HasFailure())
         return;

@@ -8,10 +8,10 @@
 #include <tuple>
 #include <vector>
 
-#include "expect_throw_msg.h"
 #include "platform/rtl/exception.h"
 #include "solver/layer_stream.h"
 #include "solver/solver.h"
+#include "tests/support/expect_throw_msg.h"
 
 namespace solver {
 namespace {
@@ -25,7 +25,7 @@ std::vector<std::uint64_t> Bits(const double* values, std::size_t count) {
 }
 
 struct Streamed {
-    std::vector<std::int32_t> layers;          // the layer numbers in the order they came
+    std::vector<std::int32_t> layers;           // the layer numbers in the order they came
     std::vector<std::vector<std::uint64_t>> u;  // their values' bits
     std::vector<std::vector<std::uint64_t>> y;
     SolverState state;
@@ -93,14 +93,12 @@ TEST_P(StreamedLayers, AreTheWindowsTablesBitForBitWithTheSameIterations) {
     EXPECT_TRUE(s.Y.Empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Grids, StreamedLayers,
-    testing::Values(GridCase{2.0, {}}, GridCase{1.0, {}}, GridCase{0.5, {}}, GridCase{-4.0, {}},
-                    GridCase{100.0, {}},
-                    GridCase{0.0001, {}},  // every value underflows to zero
-                    GridCase{2.0, {13, 7, 0.01, ConductivityForm::SumPower}},
-                    GridCase{2.0, {40, 160, 1e-9, ConductivityForm::MeanPower}},
-                    GridCase{1.0, {1, 3, 0.01, ConductivityForm::SumPower}}));  // no interior node
+INSTANTIATE_TEST_SUITE_P(Grids, StreamedLayers,
+                         testing::Values(GridCase{2.0, {}}, GridCase{1.0, {}}, GridCase{0.5, {}}, GridCase{-4.0, {}},
+                                         GridCase{100.0, {}}, GridCase{0.0001, {}},  // every value underflows to zero
+                                         GridCase{2.0, {13, 7, 0.01, ConductivityForm::SumPower}},
+                                         GridCase{2.0, {40, 160, 1e-9, ConductivityForm::MeanPower}},
+                                         GridCase{1.0, {1, 3, 0.01, ConductivityForm::SumPower}}));  // no interior node
 
 // The window's compute command runs the whole solver before the reference: a fault of the
 // reference comes only when the solver has finished, and the stream passes no layer from it on.
@@ -136,13 +134,13 @@ TEST_P(StreamFaults, AreTheWindowsFaultsAfterTheLayersBeforeThem) {
         EXPECT_EQ(passed[n], static_cast<std::int32_t>(n));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sigmas, StreamFaults,
-    testing::Values(FaultCase{-2.0, "Floating point division by zero", 0},    // set-up
-                    FaultCase{0.0, "Floating point division by zero", 0},     // initial layer
-                    FaultCase{-1e-310, "Invalid floating point operation", 0},
-                    FaultCase{-2.0001, "Floating point division by zero", 1},  // reference, layer 1
-                    FaultCase{-2.0005, "Floating point overflow", 2}));        // reference, layer 2
+INSTANTIATE_TEST_SUITE_P(Sigmas, StreamFaults,
+                         testing::Values(FaultCase{-2.0, "Floating point division by zero", 0},  // set-up
+                                         FaultCase{0.0, "Floating point division by zero", 0},   // initial layer
+                                         FaultCase{-1e-310, "Invalid floating point operation", 0},
+                                         FaultCase{-2.0001, "Floating point division by zero",
+                                                   1},                                        // reference, layer 1
+                                         FaultCase{-2.0005, "Floating point overflow", 2}));  // reference, layer 2
 
 TEST(StreamFaults, ASolverFaultAfterAHeldBackReferenceFaultTakesItsPlace) {
     // At -2.0001 the reference faults at layer 1, which the window's command reaches only after
@@ -157,7 +155,8 @@ TEST(StreamFaults, ASolverFaultAfterAHeldBackReferenceFaultTakesItsPlace) {
     std::int32_t passed = 0;
     SolverState s;
     s.Sigma = -2.0001;
-    EXPECT_THROW_MSG(StreamComputation(s, {}, [&passed](const FinishedLayer&) { ++passed; }, stopAtLayerTwo),
+    EXPECT_THROW_MSG(StreamComputation(
+                         s, {}, [&passed](const FinishedLayer&) { ++passed; }, stopAtLayerTwo),
                      rtl::Exception, "stopped in layer 2");
     EXPECT_EQ(passed, 1);
 }

@@ -47,7 +47,8 @@ bool AllFinite(const solver::SolverState& s) {
     for (double v : {s.Eps, s.Sigma, s.TimeSpan, s.TimeStep, s.SpaceStep, s.XRight, s.XLeft, s.AuxValue})
         if (!std::isfinite(v))
             return false;
-    for (const auto* array : {&s.XNodes, &s.TLayers, &s.Iterate, &s.CoefA, &s.CoefB, &s.CoefC, &s.RhsF, &s.Alpha, &s.Beta})
+    for (const auto* array :
+         {&s.XNodes, &s.TLayers, &s.Iterate, &s.CoefA, &s.CoefB, &s.CoefC, &s.RhsF, &s.Alpha, &s.Beta})
         for (double v : *array)
             if (!std::isfinite(v))
                 return false;

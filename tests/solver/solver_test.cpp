@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "expect_throw_msg.h"
 #include "platform/rtl/exception.h"
 #include "solver/solver.h"
+#include "tests/support/expect_throw_msg.h"
 
 using namespace solver;
 
@@ -90,21 +90,22 @@ TEST_P(SetUp, SymmetricIntervalOneBeyondTheFrontAtTimeTwo) {
 
 INSTANTIATE_TEST_SUITE_P(Sigmas, SetUp,
                          testing::Values(SetUpCase{1.0, -2.2599210, 0.4519842}, SetUpCase{2.0, -2.1892071, 0.4378414},
-                                         SetUpCase{0.0, -2.4142136, 0.48284271}, SetUpCase{-4.0, -1.7071068, 0.34142136}));
+                                         SetUpCase{0.0, -2.4142136, 0.48284271},
+                                         SetUpCase{-4.0, -1.7071068, 0.34142136}));
 
 TEST(SetUpProblem, LayerTimesAreProductsRoundedToDoubles) {
     SolverState s;
     s.Sigma = 2.0;
     SetUpProblem(s);
-    const std::vector<double> expected{0.0, 0.1, 0.2, 0.30000000000000004, 0.4, 0.5, 0.6000000000000001,
-                                       0.7000000000000001, 0.8, 0.9, 1.0};
+    const std::vector<double> expected{
+        0.0, 0.1, 0.2, 0.30000000000000004, 0.4, 0.5, 0.6000000000000001, 0.7000000000000001, 0.8, 0.9, 1.0};
     EXPECT_EQ(s.TLayers, expected);
 }
 
 struct ProfileCase {
     double sigma;
     int layer;
-    bool reference;  // Y, else U
+    bool reference;            // Y, else U
     std::vector<double> left;  // nodes 0..5, seven decimals
 };
 
@@ -116,15 +117,14 @@ TEST_P(ReferenceProfile, MatchesTheClosedForm) {
     ExpectSymmetricLayer(Layer(c.reference ? s.Y : s.U, c.layer), c.left, 5e-8);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layers, ReferenceProfile,
-    testing::Values(ProfileCase{1.0, 0, false, {0, 0, 0, 0.0304735, 0.1326184, 1.0 / 6.0}},
-                    ProfileCase{1.0, 5, true, {0, 0, 0, 0.0548013, 0.1228979, 0.1455967}},
-                    ProfileCase{1.0, 10, true, {0, 0, 0, 0.0641868, 0.1152593, 0.1322834}},
-                    ProfileCase{2.0, 0, false, {0, 0, 0, 0.2414433, 0.4495261, 0.5}},
-                    ProfileCase{2.0, 10, true, {0, 0, 0, 0.2844717, 0.3909137, 0.4204482}},
-                    ProfileCase{-4.0, 0, false, {0, 0, 0, 1.1699585, 1.0314704, 1.0}},
-                    ProfileCase{-4.0, 10, true, {0, 0, 0, 2.7750246, 1.5112474, 1.4142136}}));
+INSTANTIATE_TEST_SUITE_P(Layers, ReferenceProfile,
+                         testing::Values(ProfileCase{1.0, 0, false, {0, 0, 0, 0.0304735, 0.1326184, 1.0 / 6.0}},
+                                         ProfileCase{1.0, 5, true, {0, 0, 0, 0.0548013, 0.1228979, 0.1455967}},
+                                         ProfileCase{1.0, 10, true, {0, 0, 0, 0.0641868, 0.1152593, 0.1322834}},
+                                         ProfileCase{2.0, 0, false, {0, 0, 0, 0.2414433, 0.4495261, 0.5}},
+                                         ProfileCase{2.0, 10, true, {0, 0, 0, 0.2844717, 0.3909137, 0.4204482}},
+                                         ProfileCase{-4.0, 0, false, {0, 0, 0, 1.1699585, 1.0314704, 1.0}},
+                                         ProfileCase{-4.0, 10, true, {0, 0, 0, 2.7750246, 1.5112474, 1.4142136}}));
 
 TEST(SelfSimilar, ReferenceAtLayerZeroIsTheInitialLayerAndEndsAreZero) {
     for (double sigma : {1.0, 2.0, 0.5, -4.0, 7.5}) {
@@ -161,9 +161,14 @@ TEST(InterfaceConductivity, CasesOfThePowerOfThePlainSum) {
         double sigma, a, b, expected, tolerance;
     };
     const Case cases[] = {
-        {1.0, 0.0, 0.0, 0.0, 0.0},       {0.0, 0.0, 0.0, 0.0, 0.0},          {2.0, 0.3, -0.5, 0.0, 0.0},
-        {1.0, 0.25, 0.75, 1.0, 0.0},     {2.0, 0.4, 0.6, 1.0, 0.0},          {0.5, 1.0, 0.0, 1.0, 0.0},
-        {1.0, 0.25, 0.25, std::sqrt(0.5), 1e-15}, {2.0, 4.0, 0.0, std::sqrt(2.0), 1e-15},
+        {1.0, 0.0, 0.0, 0.0, 0.0},
+        {0.0, 0.0, 0.0, 0.0, 0.0},
+        {2.0, 0.3, -0.5, 0.0, 0.0},
+        {1.0, 0.25, 0.75, 1.0, 0.0},
+        {2.0, 0.4, 0.6, 1.0, 0.0},
+        {0.5, 1.0, 0.0, 1.0, 0.0},
+        {1.0, 0.25, 0.25, std::sqrt(0.5), 1e-15},
+        {2.0, 4.0, 0.0, std::sqrt(2.0), 1e-15},
         {0.25, 2.0, 2.0, 16.0, 1e-13},
     };
     for (const Case& c : cases) {
@@ -395,8 +400,8 @@ TEST(Faults, JustBelowMinusTwoTheReferenceStopsAtNodeZeroOfALaterLayer) {
     SolverState s;
     s.Sigma = -2.0005;
     EXPECT_THROW_MSG(RunComputation(s), rtl::EOverflow, "Floating point overflow");
-    EXPECT_EQ(s.XLeft, -1.0);  // 2^(1/(Sigma+2)) underflowed to zero
-    EXPECT_GT(s.Y[5][0], 0.0);  // layer 0 was written whole
+    EXPECT_EQ(s.XLeft, -1.0);    // 2^(1/(Sigma+2)) underflowed to zero
+    EXPECT_GT(s.Y[5][0], 0.0);   // layer 0 was written whole
     EXPECT_EQ(s.Y[5][10], 0.0);  // the last layer never was
 }
 

@@ -64,9 +64,8 @@ template <class ExceptionType, class Statement, class Text>
                                              const Text& expectedText) {
     const std::string expected = ExpectedMessage(expectedText);
     const auto failure = [&] {
-        return ::testing::AssertionFailure()
-               << "Expected: " << statementText << " throws " << typeText << " with message " << Quoted(expected)
-               << "\n  Actual: it throws ";
+        return ::testing::AssertionFailure() << "Expected: " << statementText << " throws " << typeText
+                                             << " with message " << Quoted(expected) << "\n  Actual: it throws ";
     };
     try {
         statement();
@@ -83,15 +82,15 @@ template <class ExceptionType, class Statement, class Text>
 
 }  // namespace lumbra_test
 
-#define LUMBRA_THROW_MSG_IMPL(statement, ExceptionType, expected, fail)                                          \
-    GTEST_AMBIGUOUS_ELSE_BLOCKER_                                                                                  \
-    if (const ::testing::AssertionResult lumbra_throw_msg_result =                                                \
+#define LUMBRA_THROW_MSG_IMPL(statement, ExceptionType, expected, fail)                                                \
+    GTEST_AMBIGUOUS_ELSE_BLOCKER_                                                                                      \
+    if (const ::testing::AssertionResult lumbra_throw_msg_result =                                                     \
             ::lumbra_test::CheckThrowMessage<ExceptionType>([&] { statement; }, #statement, #ExceptionType, expected)) \
-        ;                                                                                                          \
-    else                                                                                                           \
+        ;                                                                                                              \
+    else                                                                                                               \
         fail() << lumbra_throw_msg_result.message()
 
-#define EXPECT_THROW_MSG(statement, ExceptionType, expected) \
+#define EXPECT_THROW_MSG(statement, ExceptionType, expected)                                                           \
     LUMBRA_THROW_MSG_IMPL(statement, ExceptionType, expected, ADD_FAILURE)
-#define ASSERT_THROW_MSG(statement, ExceptionType, expected) \
+#define ASSERT_THROW_MSG(statement, ExceptionType, expected)                                                           \
     LUMBRA_THROW_MSG_IMPL(statement, ExceptionType, expected, GTEST_FAIL)

@@ -2,7 +2,7 @@
 // helper that passed on a wrong type or on a message cut short at a NUL would hide the faults the
 // fault tests are there to catch.
 
-#include "expect_throw_msg.h"
+#include "tests/support/expect_throw_msg.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

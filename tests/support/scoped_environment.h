@@ -70,9 +70,9 @@ private:
 }  // namespace lumbra_test
 
 // Ends the test as skipped, naming the locale, when the machine cannot load it.
-#define SKIP_UNLESS_LOCALE_INSTALLED(name)                                                      \
-    GTEST_AMBIGUOUS_ELSE_BLOCKER_                                                               \
-    if (const std::string lumbra_locale_name = (name); ::lumbra_test::LocaleInstalled(lumbra_locale_name)) \
-        ;                                                                                       \
-    else                                                                                        \
+#define SKIP_UNLESS_LOCALE_INSTALLED(name)                                                                             \
+    GTEST_AMBIGUOUS_ELSE_BLOCKER_                                                                                      \
+    if (const std::string lumbra_locale_name = (name); ::lumbra_test::LocaleInstalled(lumbra_locale_name))             \
+        ;                                                                                                              \
+    else                                                                                                               \
         GTEST_SKIP() << "the locale " << lumbra_locale_name << " is not installed on this machine"

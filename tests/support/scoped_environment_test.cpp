@@ -1,7 +1,7 @@
 // ScopedEnvironment gives every variable back as it found it, and the locale check asks the C
 // library, so that a test's skip depends on the machine only.
 
-#include "scoped_environment.h"
+#include "tests/support/scoped_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -40,13 +40,24 @@ TEST(ScopedEnvironment, GivesTheVariableBackAsItWasWhateverWasChanged) {
         {"set", [](ScopedEnvironment& env) { env.Set(Variable, "changed"); }},
         {"set to empty", [](ScopedEnvironment& env) { env.Set(Variable, ""); }},
         {"unset", [](ScopedEnvironment& env) { env.Unset(Variable); }},
-        {"set twice", [](ScopedEnvironment& env) { env.Set(Variable, "first"); env.Set(Variable, "second"); }},
-        {"set, then unset", [](ScopedEnvironment& env) { env.Set(Variable, "first"); env.Unset(Variable); }},
-        {"unset, then set", [](ScopedEnvironment& env) { env.Unset(Variable); env.Set(Variable, "second"); }},
+        {"set twice",
+         [](ScopedEnvironment& env) {
+             env.Set(Variable, "first");
+             env.Set(Variable, "second");
+         }},
+        {"set, then unset",
+         [](ScopedEnvironment& env) {
+             env.Set(Variable, "first");
+             env.Unset(Variable);
+         }},
+        {"unset, then set",
+         [](ScopedEnvironment& env) {
+             env.Unset(Variable);
+             env.Set(Variable, "second");
+         }},
     };
-    for (const std::optional<std::string>& before : {std::optional<std::string>("before"),
-                                                     std::optional<std::string>(""),
-                                                     std::optional<std::string>()}) {
+    for (const std::optional<std::string>& before :
+         {std::optional<std::string>("before"), std::optional<std::string>(""), std::optional<std::string>()}) {
         for (const Change& change : changes) {
             SCOPED_TRACE(std::string(change.name) + ", the variable " + (before ? "'" + *before + "'" : "unset"));
             Put(before);
@@ -74,8 +85,7 @@ TEST(ScopedEnvironment, GivesTheVariableBackWhenAnExceptionLeavesTheScope) {
     try {
         ScopedEnvironment env(Variable, "inside");
         throw std::runtime_error("the test's statement failed");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_EQ(Current(), "before");
     unsetenv(Variable);
 }
