@@ -64,15 +64,6 @@ solver::SolverState StateForPlot(const LumbraGridTables& tables) {
 // Returns true when the file was written; the plot's failure and the file's go to outcome.
 bool WriteLayerChart(const LumbraGridTables& tables, int variant, char decimalSeparator, const LumbraFigureFile& file,
                      LumbraFigureOutcome& outcome) {
-    // The offscreen platform, whatever the environment says: the picture needs fonts but no display.
-    int argc = 3;
-    char arg0[] = "lumbra-cli";
-    char arg1[] = "-platform";
-    char arg2[] = "offscreen";
-    char* argv[] = {arg0, arg1, arg2, nullptr};
-    qInstallMessageHandler(DropQtMessage);
-    QGuiApplication application(argc, argv);
-
     chart::TChart chart;
     app::SetUpChart(chart, variant == LumbraChartDotrell ? app::DotrellWindow() : app::LumbraWindow());
     chart.DecimalSeparator = decimalSeparator;
@@ -89,14 +80,6 @@ bool WriteLayerChart(const LumbraGridTables& tables, int variant, char decimalSe
 
 // A plain chart for a figure on paper: white, flat, without a bevel; the lines' legend at the right.
 bool WriteFigure(const LumbraFigure& figure, const LumbraFigureFile& file, LumbraFigureOutcome& outcome) {
-    int argc = 3;
-    char arg0[] = "lumbra-cli";
-    char arg1[] = "-platform";
-    char arg2[] = "offscreen";
-    char* argv[] = {arg0, arg1, arg2, nullptr};
-    qInstallMessageHandler(DropQtMessage);
-    QGuiApplication application(argc, argv);
-
     chart::TChart chart;
     chart.View3D = false;
     chart.View3DWalls = false;
@@ -132,43 +115,47 @@ bool WriteFigure(const LumbraFigure& figure, const LumbraFigureFile& file, Lumbr
     return error.empty();
 }
 
+// Runs draw with Qt's application object on the offscreen platform, whatever the environment says
+// (a figure needs fonts but no display), and reports through outcome. Nothing may leave the module
+// as an exception: the caller gets every failure as text.
+template <class Draw>
+int Guarded(LumbraFigureOutcome& outcome, std::string_view failure, Draw&& draw) {
+    outcome.plotFailure[0] = '\0';
+    outcome.error[0] = '\0';
+    try {
+        int argc = 3;
+        char arg0[] = "lumbra-cli";
+        char arg1[] = "-platform";
+        char arg2[] = "offscreen";
+        char* argv[] = {arg0, arg1, arg2, nullptr};
+        qInstallMessageHandler(DropQtMessage);
+        QGuiApplication application(argc, argv);
+        return draw() ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        CopyOut("Out of memory", outcome.error);
+    } catch (const std::exception& e) {
+        CopyOut(e.what(), outcome.error);
+    } catch (...) {
+        CopyOut(failure, outcome.error);
+    }
+    return 0;
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int LumbraCliWriteLayerChart(const LumbraGridTables* tables,
                                                                                int variant, char decimalSeparator,
                                                                                const LumbraFigureFile* file,
                                                                                LumbraFigureOutcome* outcome) {
-    outcome->plotFailure[0] = '\0';
-    outcome->error[0] = '\0';
-    // Nothing may leave the module as an exception: the caller gets every failure as text.
-    try {
-        return WriteLayerChart(*tables, variant, decimalSeparator, *file, *outcome) ? 1 : 0;
-    } catch (const std::bad_alloc&) {
-        CopyOut("Out of memory", outcome->error);
-    } catch (const std::exception& e) {
-        CopyOut(e.what(), outcome->error);
-    } catch (...) {
-        CopyOut("The chart could not be drawn", outcome->error);
-    }
-    return 0;
+    return Guarded(*outcome, "The chart could not be drawn",
+                   [&] { return WriteLayerChart(*tables, variant, decimalSeparator, *file, *outcome); });
 }
 
 static_assert(std::is_same_v<decltype(&LumbraCliWriteLayerChart), LumbraWriteLayerChartEntry>);
 
 extern "C" __attribute__((visibility("default"))) int
 LumbraCliWriteFigure(const LumbraFigure* figure, const LumbraFigureFile* file, LumbraFigureOutcome* outcome) {
-    outcome->plotFailure[0] = '\0';
-    outcome->error[0] = '\0';
-    try {
-        return WriteFigure(*figure, *file, *outcome) ? 1 : 0;
-    } catch (const std::bad_alloc&) {
-        CopyOut("Out of memory", outcome->error);
-    } catch (const std::exception& e) {
-        CopyOut(e.what(), outcome->error);
-    } catch (...) {
-        CopyOut("The figure could not be drawn", outcome->error);
-    }
-    return 0;
+    return Guarded(*outcome, "The figure could not be drawn", [&] { return WriteFigure(*figure, *file, *outcome); });
 }
 
 static_assert(std::is_same_v<decltype(&LumbraCliWriteFigure), LumbraWriteFigureEntry>);
