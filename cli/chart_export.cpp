@@ -54,8 +54,8 @@ void* LoadEntry([[maybe_unused]] const char* name) {
 
 LumbraFigureFile FigureFile(const Options& options) {
     static constexpr int Formats[] = {LumbraFigurePng, LumbraFigureSvg, LumbraFigurePdf};
-    return {options.figure->path.c_str(), Formats[static_cast<int>(options.figure->format)], options.chartWidth,
-            options.chartHeight, options.scale};
+    return {options.Figure->Path.c_str(), Formats[static_cast<int>(options.Figure->Format)], options.ChartWidth,
+            options.ChartHeight, options.Scale};
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ std::string ExportLayerChart(const solver::SolverState& s, const Options& option
     // The tables are lent as they lie: a table's cells are stored layer by layer, as the boundary wants.
     const LumbraGridTables tables = {s.SpaceSteps, s.TimeSteps, s.XNodes.data(), s.U.Column(0), s.Y.Column(0)};
     const LumbraFigureFile file = FigureFile(options);
-    const int variant = options.variant == ChartVariant::Dotrell ? LumbraChartDotrell : LumbraChartLumbra;
+    const int variant = options.Variant == ChartVariant::Dotrell ? LumbraChartDotrell : LumbraChartLumbra;
     // Large enough to stay off the stack.
     const auto outcome = std::make_unique<LumbraFigureOutcome>();
     if (!entry(&tables, variant, decimalSeparator, &file, outcome.get()))

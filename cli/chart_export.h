@@ -19,14 +19,14 @@ public:
     using rtl::Exception::Exception;
 };
 
-// Plots s on a fresh chart of options.variant as the graph command does, its axes labelled with
+// Plots s on a fresh chart of options.Variant as the graph command does, its axes labelled with
 // decimalSeparator as the report is written, and writes it to
-// options.figure, also when the plot stops part-way. Returns the plot's failure message (empty
+// options.Figure, also when the plot stops part-way. Returns the plot's failure message (empty
 // when the plot completed). Raises EFigureError when the module cannot be loaded or the file
 // cannot be written.
 std::string ExportLayerChart(const solver::SolverState& s, const Options& options, char decimalSeparator);
 
-// Draws figure and writes it to options.figure. Raises EFigureError when the module cannot be
+// Draws figure and writes it to options.Figure. Raises EFigureError when the module cannot be
 // loaded or the file cannot be written.
 void ExportFigure(const Figure& figure, const Options& options, char decimalSeparator);
 

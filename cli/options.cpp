@@ -137,8 +137,8 @@ void ParseSize(std::string_view text, Options& options) {
     if (!ok)
         throw EUsageError("--size needs WxH with whole numbers from 1 to " + std::to_string(MaxChartSide) + ", not " +
                           Quoted(text));
-    options.chartWidth = static_cast<int>(side[0]);
-    options.chartHeight = static_cast<int>(side[1]);
+    options.ChartWidth = static_cast<int>(side[0]);
+    options.ChartHeight = static_cast<int>(side[1]);
 }
 
 // A finite number above 0, the whole text in C syntax.
@@ -182,15 +182,15 @@ long long Cells(const solver::GridOptions& grid) {
 
 // Every grid of the study within the bounds; the finest is the largest.
 void CheckStudyGrids(const Options& options) {
-    long long n = options.grid.SpaceSteps;
-    long long m = options.grid.TimeSteps;
-    for (int k = 1; k < options.refinements; ++k) {
+    long long n = options.Grid.SpaceSteps;
+    long long m = options.Grid.TimeSteps;
+    for (int k = 1; k < options.Refinements; ++k) {
         // Stops growing once past the bound, so that nothing overflows.
         n = std::min(n * 2, MaxSteps + 1);
-        m = std::min(m * options.timeRefinement, MaxSteps + 1);
+        m = std::min(m * options.TimeRefinement, MaxSteps + 1);
     }
-    const std::string finest = "the study's finest grid (" + std::to_string(options.refinements) + " of " +
-                               std::to_string(options.refinements) + ")";
+    const std::string finest = "the study's finest grid (" + std::to_string(options.Refinements) + " of " +
+                               std::to_string(options.Refinements) + ")";
     if (n > MaxSteps || m > MaxSteps)
         throw EUsageError(finest + " has more than " + std::to_string(MaxSteps) + " " +
                           (n > MaxSteps ? "space" : "time") + " steps");
@@ -205,10 +205,10 @@ constexpr std::string_view Known[] = {
 }  // namespace
 
 solver::GridOptions StudyGrid(const Options& options, int k) {
-    solver::GridOptions grid = options.grid;
+    solver::GridOptions grid = options.Grid;
     for (int step = 0; step < k; ++step) {
         grid.SpaceSteps *= 2;
-        grid.TimeSteps *= options.timeRefinement;
+        grid.TimeSteps *= options.TimeRefinement;
     }
     return grid;
 }
@@ -230,11 +230,11 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
         if (!argument.starts_with("-") || argument == "-")
             throw EUsageError("unexpected argument " + Quoted(argument));
         if (argument == "-h" || argument == "--help") {
-            options.action = Action::Help;
+            options.Action = Action::Help;
             return options;
         }
         if (argument == "--version") {
-            options.action = Action::Version;
+            options.Action = Action::Version;
             return options;
         }
         // "--name=value" carries its value; "--name" takes the next argument.
@@ -260,61 +260,61 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
         }
 
         if (option == "--sigma") {
-            options.sigmaText = value;
+            options.SigmaText = value;
             haveSigma = true;
         } else if (option == "--aux") {
-            options.auxText = value;
+            options.AuxText = value;
         } else if (option == "--decimal-separator") {
             if (value.size() != 1)
                 throw EUsageError("--decimal-separator needs exactly one character, not " + Quoted(value));
-            options.decimalSeparator = value[0];
+            options.DecimalSeparator = value[0];
         } else if (option == "--format") {
             if (value == "report")
-                options.format = OutputFormat::Report;
+                options.Format = OutputFormat::Report;
             else if (value == "csv")
-                options.format = OutputFormat::Csv;
+                options.Format = OutputFormat::Csv;
             else if (value == "errors")
-                options.format = OutputFormat::Errors;
+                options.Format = OutputFormat::Errors;
             else if (value == "study")
-                options.format = OutputFormat::Study;
+                options.Format = OutputFormat::Study;
             else if (value == "iterations")
-                options.format = OutputFormat::Iterations;
+                options.Format = OutputFormat::Iterations;
             else
                 throw EUsageError("--format needs report, csv, errors, study or iterations, not " + Quoted(value));
         } else if (option == "--space-steps") {
-            options.grid.SpaceSteps = ParseStepCount(option, value);
+            options.Grid.SpaceSteps = ParseStepCount(option, value);
         } else if (option == "--time-steps") {
-            options.grid.TimeSteps = ParseStepCount(option, value);
+            options.Grid.TimeSteps = ParseStepCount(option, value);
         } else if (option == "--eps") {
-            options.grid.Eps = ParsePositive(option, value);
+            options.Grid.Eps = ParsePositive(option, value);
         } else if (option == "--conductivity") {
             if (value == "sum-power")
-                options.grid.Conductivity = solver::ConductivityForm::SumPower;
+                options.Grid.Conductivity = solver::ConductivityForm::SumPower;
             else if (value == "mean-power")
-                options.grid.Conductivity = solver::ConductivityForm::MeanPower;
+                options.Grid.Conductivity = solver::ConductivityForm::MeanPower;
             else
                 throw EUsageError("--conductivity needs sum-power or mean-power, not " + Quoted(value));
         } else if (option == "--refinements") {
-            options.refinements = ParseCount(option, value, 1, MaxRefinements);
+            options.Refinements = ParseCount(option, value, 1, MaxRefinements);
         } else if (option == "--time-refinement") {
-            options.timeRefinement = ParseCount(option, value, 1, static_cast<int>(MaxSteps));
+            options.TimeRefinement = ParseCount(option, value, 1, static_cast<int>(MaxSteps));
         } else if (option == "--plot" || option == "--png") {
-            if (options.figure)
+            if (options.Figure)
                 throw EUsageError("--plot and --png name the same figure: give one of them");
             if (value.empty())
                 throw EUsageError(std::string(option) + " needs a file name");
-            options.figure =
+            options.Figure =
                 FigureTarget{std::string(value), option == "--png" ? FigureFormat::Png : FormatOfName(value)};
         } else if (option == "--size") {
             ParseSize(value, options);
         } else if (option == "--scale") {
-            options.scale = ParsePositive(option, value);
+            options.Scale = ParsePositive(option, value);
             scaleText = value;
         } else if (option == "--variant") {
             if (value == "lumbra")
-                options.variant = ChartVariant::Lumbra;
+                options.Variant = ChartVariant::Lumbra;
             else if (value == "dotrell")
-                options.variant = ChartVariant::Dotrell;
+                options.Variant = ChartVariant::Dotrell;
             else
                 throw EUsageError("--variant needs lumbra or dotrell, not " + Quoted(value));
         }
@@ -325,12 +325,12 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
     const auto given = [&seen](std::string_view option) {
         return seen.find(std::string(option) + ' ') != std::string::npos;
     };
-    if (options.format == OutputFormat::Study) {
+    if (options.Format == OutputFormat::Study) {
         if (given("--variant"))
             throw EUsageError("--variant chooses the window's chart, which --format study does not draw");
         if (!given("--size")) {
-            options.chartWidth = StudyFigureWidth;
-            options.chartHeight = StudyFigureHeight;
+            options.ChartWidth = StudyFigureWidth;
+            options.ChartHeight = StudyFigureHeight;
         }
         CheckStudyGrids(options);
     } else {
@@ -338,20 +338,20 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
             if (given(option))
                 throw EUsageError(std::string(option) + " needs --format study");
         // Only a chart keeps every layer: the text formats keep two.
-        const long long cells = Cells(options.grid);
-        if (options.figure && cells > MaxTableCells)
+        const long long cells = Cells(options.Grid);
+        if (options.Figure && cells > MaxTableCells)
             throw EUsageError("the grid has " + std::to_string(cells) +
                               " cells; with a chart, (N+1)*(M+1) must be "
                               "at most " +
                               std::to_string(MaxTableCells));
     }
     for (std::string_view option : {"--size", "--scale", "--variant"})
-        if (given(option) && !options.figure)
+        if (given(option) && !options.Figure)
             throw EUsageError(std::string(option) + " needs --plot or --png");
-    if (options.figure && options.figure->format == FigureFormat::Png) {
+    if (options.Figure && options.Figure->Format == FigureFormat::Png) {
         // Capped only so that the message's numbers stay whole numbers; no cap is ever drawn.
-        const double width = std::min(std::round(options.chartWidth * options.scale), 1e12);
-        const double height = std::min(std::round(options.chartHeight * options.scale), 1e12);
+        const double width = std::min(std::round(options.ChartWidth * options.Scale), 1e12);
+        const double height = std::min(std::round(options.ChartHeight * options.Scale), 1e12);
         if (!(width >= 1 && height >= 1 && width <= MaxChartSide && height <= MaxChartSide))
             throw EUsageError("--scale " + Quoted(scaleText) + " makes the picture " +
                               std::to_string(static_cast<long long>(width)) + "x" +

@@ -26,8 +26,8 @@ enum class ChartVariant { Lumbra, Dotrell };
 enum class FigureFormat { Png, Svg, Pdf };
 
 struct FigureTarget {
-    std::string path;
-    FigureFormat format = FigureFormat::Png;
+    std::string Path;
+    FigureFormat Format = FigureFormat::Png;
 };
 
 // A chart keeps every point of the grid, so the grid of a run that draws one must fit comfortably
@@ -44,23 +44,23 @@ inline constexpr int StudyFigureHeight = 480;
 inline constexpr int MaxRefinements = 24;
 
 struct Options {
-    Action action = Action::Run;
-    std::string sigmaText;
-    std::string auxText = "0";
-    std::optional<char> decimalSeparator;  // unset: the locale's
-    OutputFormat format = OutputFormat::Report;
-    solver::GridOptions grid;
-    // The study: Refinements grids, the first of them grid; each next one with twice the space
+    cli::Action Action = cli::Action::Run;
+    std::string SigmaText;
+    std::string AuxText = "0";
+    std::optional<char> DecimalSeparator;  // unset: the locale's
+    OutputFormat Format = OutputFormat::Report;
+    solver::GridOptions Grid;
+    // The study: Refinements grids, the first of them Grid; each next one with twice the space
     // steps and TimeRefinement times the time steps.
-    int refinements = 4;
-    int timeRefinement = 4;
-    std::optional<FigureTarget> figure;
+    int Refinements = 4;
+    int TimeRefinement = 4;
+    std::optional<FigureTarget> Figure;
     // The window's chart, Chart1, is 465 x 337; a study's figure, with its legend and axis titles,
     // is StudyFigureWidth x StudyFigureHeight unless --size says otherwise.
-    int chartWidth = 465;
-    int chartHeight = 337;
-    double scale = 1.0;  // pixels of a PNG per pixel of the chart
-    ChartVariant variant = ChartVariant::Lumbra;
+    int ChartWidth = 465;
+    int ChartHeight = 337;
+    double Scale = 1.0;  // pixels of a PNG per pixel of the chart
+    ChartVariant Variant = ChartVariant::Lumbra;
 };
 
 // Grid k (0-based) of the study that options describe.

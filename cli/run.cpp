@@ -39,7 +39,7 @@ void ReportFailure(std::string_view message) { WriteAll(STDERR_FILENO, rtl::Mess
 int ExecuteStudy(const Options& options, char separator) {
     const std::vector<StudyRow> rows = RunStudy(options, separator);
     // The figure before the table: a figure that cannot be written fails the run with stdout empty.
-    if (options.figure)
+    if (options.Figure)
         ExportFigure(MakeStudyFigure(rows, options), options, separator);
     OutputWriter out(STDOUT_FILENO);
     WriteStudy(rows, out);
@@ -72,20 +72,20 @@ void StreamText(solver::SolverState& s, const solver::GridOptions& grid, LayerTe
 
 // Everything after the arguments have been read. Raises the failure that ends the run.
 int Execute(const Options& options) {
-    const char separator = options.decimalSeparator ? *options.decimalSeparator : rtl::LocaleDecimalSeparator();
-    if (options.format == OutputFormat::Study)
+    const char separator = options.DecimalSeparator ? *options.DecimalSeparator : rtl::LocaleDecimalSeparator();
+    if (options.Format == OutputFormat::Study)
         return ExecuteStudy(options, separator);
 
     solver::SolverState s;
-    solver::StoreInputs(s, options.sigmaText, options.auxText, separator);
+    solver::StoreInputs(s, options.SigmaText, options.AuxText, separator);
     // Held until the run has succeeded: a failure part-way leaves stdout empty.
     OutputWriter out(STDOUT_FILENO, Delivery::Held);
-    LayerText text(options.format, s, separator, out);
-    if (!options.figure) {
-        StreamText(s, options.grid, text);
+    LayerText text(options.Format, s, separator, out);
+    if (!options.Figure) {
+        StreamText(s, options.Grid, text);
     } else {
         // The chart needs the whole tables, as the window holds them; the text is read from them.
-        solver::RunComputation(s, options.grid, [&text](std::int32_t layer, std::int32_t iteration, double change) {
+        solver::RunComputation(s, options.Grid, [&text](std::int32_t layer, std::int32_t iteration, double change) {
             text.Iteration(layer, iteration, change);
         });
         ForEachTableLayer(s, [&text](const solver::FinishedLayer& layer) { text.Layer(layer); });
@@ -112,7 +112,7 @@ int Run(std::span<const std::string_view> args) {
                                     "Try 'lumbra-cli --help' for more information.\n");
         return ExitUsage;
     }
-    switch (options.action) {
+    switch (options.Action) {
     case Action::Help:
         WriteAll(STDOUT_FILENO, HelpText());
         return ExitSuccess;

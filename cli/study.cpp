@@ -14,23 +14,23 @@ namespace cli {
 std::vector<StudyRow> RunStudy(const Options& options, char decimalSeparator) {
     // A field the window would reject fails the run before any grid, with the window's message alone.
     solver::SolverState fields;
-    solver::StoreInputs(fields, options.sigmaText, options.auxText, decimalSeparator);
+    solver::StoreInputs(fields, options.SigmaText, options.AuxText, decimalSeparator);
 
     std::vector<StudyRow> rows;
-    for (int k = 0; k < options.refinements; ++k) {
+    for (int k = 0; k < options.Refinements; ++k) {
         const solver::GridOptions grid = StudyGrid(options, k);
         // Each grid as a stream of layers, of which only the last is measured: the study keeps
         // two layers of the grid being computed and a row per grid finished.
         solver::SolverState s;
         LayerError last;
         try {
-            solver::StoreInputs(s, options.sigmaText, options.auxText, decimalSeparator);
+            solver::StoreInputs(s, options.SigmaText, options.AuxText, decimalSeparator);
             solver::StreamComputation(s, grid, [&s, &last](const solver::FinishedLayer& layer) {
                 if (layer.Layer == s.TimeSteps)
                     last = ComputeLayerError(s, layer);
             });
         } catch (const rtl::Exception& e) {
-            throw rtl::Exception("Grid " + std::to_string(k + 1) + " of " + std::to_string(options.refinements) + " (" +
+            throw rtl::Exception("Grid " + std::to_string(k + 1) + " of " + std::to_string(options.Refinements) + " (" +
                                  std::to_string(grid.SpaceSteps) + "x" + std::to_string(grid.TimeSteps) +
                                  "): " + rtl::MessageForDisplay(e.Message()));
         }

@@ -20,8 +20,8 @@ constexpr std::uint32_t Black = 0x000000;
 
 Figure MakeStudyFigure(const std::vector<StudyRow>& rows, const Options& options) {
     Figure figure;
-    figure.Title = "Errors at t = 2, sigma " + options.sigmaText + ", " +
-                   (options.grid.Conductivity == solver::ConductivityForm::MeanPower ? "mean-power" : "sum-power");
+    figure.Title = "Errors at t = 2, sigma " + options.SigmaText + ", " +
+                   (options.Grid.Conductivity == solver::ConductivityForm::MeanPower ? "mean-power" : "sum-power");
     figure.XTitle = "h (space step)";
     figure.YTitle = "error at t = 2";
     figure.XLogarithmic = true;
