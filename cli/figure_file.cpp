@@ -56,6 +56,18 @@ bool WritePng(const chart::TChart& chart, const LumbraFigureFile& file, QSaveFil
     return true;
 }
 
+// Draws the chart on a vector device writing into out, in the chart's own width x height units.
+bool PaintVector(QPaintDevice& device, const chart::TChart& chart, const LumbraFigureFile& file, QSaveFile& out,
+                 QString& reason) {
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        reason = out.errorString();
+        return false;
+    }
+    chart::PaintChart(painter, chart, QRect(0, 0, file.width, file.height));
+    return painter.end();
+}
+
 bool WriteSvg(const chart::TChart& chart, const LumbraFigureFile& file, QSaveFile& out, QString& reason) {
     QSvgGenerator svg;
     svg.setOutputDevice(&out);
@@ -63,13 +75,7 @@ bool WriteSvg(const chart::TChart& chart, const LumbraFigureFile& file, QSaveFil
     svg.setViewBox(QRect(0, 0, file.width, file.height));
     svg.setResolution(qRound(DotsPerInch));
     svg.setTitle("Chart");
-    QPainter painter;
-    if (!painter.begin(&svg)) {
-        reason = out.errorString();
-        return false;
-    }
-    chart::PaintChart(painter, chart, QRect(0, 0, file.width, file.height));
-    return painter.end();
+    return PaintVector(svg, chart, file, out, reason);
 }
 
 // One page exactly the chart's size, without margins, at the screen's density: a pixel of the
@@ -82,13 +88,7 @@ bool WritePdf(const chart::TChart& chart, const LumbraFigureFile& file, QSaveFil
     const QSizeF points(file.width * 72.0 / DotsPerInch, file.height * 72.0 / DotsPerInch);
     pdf.setPageLayout(QPageLayout(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch),
                                   QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    QPainter painter;
-    if (!painter.begin(&pdf)) {
-        reason = out.errorString();
-        return false;
-    }
-    chart::PaintChart(painter, chart, QRect(0, 0, file.width, file.height));
-    return painter.end();
+    return PaintVector(pdf, chart, file, out, reason);
 }
 
 }  // namespace

@@ -76,6 +76,46 @@ std::set<std::string> FolderEntries(const std::string& folder) {
     return names;
 }
 
+// What the tests read of an SVG file: its view box, its embedded bitmaps, the colours its strokes
+// use and its texts, each followed by '|'.
+struct SvgContents {
+    QString error;  // the parser's, empty when the file is well-formed XML
+    QString viewBox;
+    int images = 0;
+    std::set<QString> strokes;
+    QString texts;
+};
+
+SvgContents ReadSvg(const std::string& path) {
+    SvgContents svg;
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        svg.error = "cannot open " + file.fileName();
+        return svg;
+    }
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"svg")
+            svg.viewBox = xml.attributes().value("viewBox").toString();
+        if (xml.name() == u"image")
+            ++svg.images;
+        if (xml.attributes().hasAttribute("stroke"))
+            svg.strokes.insert(xml.attributes().value("stroke").toString().toLower());
+        if (xml.name() == u"text")
+            svg.texts += xml.readElementText(QXmlStreamReader::IncludeChildElements) + "|";
+    }
+    if (xml.hasError())
+        svg.error = xml.errorString();
+    return svg;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 class CliFigure : public testing::Test {
 protected:
     void SetUp() override {
@@ -154,44 +194,20 @@ TEST_F(CliFigure, PngAtScaleTwoIsTheSameChartAtTwiceTheDensity) {
 
 TEST_F(CliFigure, SvgIsVectorXmlWithTheChartsLinesAndTexts) {
     Plot({"--sigma", "2", "--plot", Path("chart.svg")});
-    QFile file(QString::fromStdString(Path("chart.svg")));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QXmlStreamReader xml(&file);
-    std::set<QString> strokes;
-    QString texts;
-    QString viewBox;
-    int images = 0;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() == u"svg")
-            viewBox = xml.attributes().value("viewBox").toString();
-        if (xml.name() == u"image")
-            ++images;
-        if (xml.attributes().hasAttribute("stroke"))
-            strokes.insert(xml.attributes().value("stroke").toString().toLower());
-        if (xml.name() == u"text")
-            texts += xml.readElementText(QXmlStreamReader::IncludeChildElements) + "|";
-    }
-    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    EXPECT_EQ(viewBox, "0 0 465 337");
-    EXPECT_EQ(images, 0) << "a vector file holds no bitmap";
+    const SvgContents svg = ReadSvg(Path("chart.svg"));
+    ASSERT_TRUE(svg.error.isEmpty()) << svg.error.toStdString();
+    EXPECT_EQ(svg.viewBox, "0 0 465 337");
+    EXPECT_EQ(svg.images, 0) << "a vector file holds no bitmap";
     for (const char* colour : {"#ff0000", "#00ff00", "#ffff00"})
-        EXPECT_TRUE(strokes.count(colour)) << colour;
+        EXPECT_TRUE(svg.strokes.count(colour)) << colour;
     for (const char* text : {"Series1|", "0.4|", "-1|"})
-        EXPECT_TRUE(texts.contains(text)) << text << " in " << texts.toStdString();
+        EXPECT_TRUE(svg.texts.contains(text)) << text << " in " << svg.texts.toStdString();
 }
 
 // The axes are labelled with the separator the report is written with.
 TEST_F(CliFigure, TheChartsLabelsUseTheReportsDecimalSeparator) {
     Plot({"--sigma", "2", "--decimal-separator", ",", "--plot", Path("comma.svg")});
-    QFile file(QString::fromStdString(Path("comma.svg")));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QXmlStreamReader xml(&file);
-    QString texts;
-    while (!xml.atEnd())
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"text")
-            texts += xml.readElementText(QXmlStreamReader::IncludeChildElements) + "|";
+    const QString texts = ReadSvg(Path("comma.svg")).texts;
     EXPECT_TRUE(texts.contains("0,4|")) << texts.toStdString();
     EXPECT_FALSE(texts.contains("0.4|")) << texts.toStdString();
 }
@@ -201,8 +217,7 @@ TEST_F(CliFigure, PdfRendersAsTheChartAndHoldsNoBitmap) {
         GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
     Plot({"--sigma", "2", "--plot", Path("chart.pdf")});
     Plot({"--sigma", "2", "--plot", Path("chart.png")});
-    std::ifstream in(Path("chart.pdf"), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = ReadBytes(Path("chart.pdf"));
     EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
     EXPECT_EQ(bytes.find("/Subtype /Image"), std::string::npos) << "a vector file holds no bitmap";
 
@@ -297,39 +312,23 @@ TEST_F(CliFigure, StudyPngShowsEachLineOnLogarithmicAxes) {
 
 TEST_F(CliFigure, StudySvgNamesEveryLineAndAxisWithoutABitmap) {
     Plot(StudyArgs(Path("study.svg")));
-    QFile file(QString::fromStdString(Path("study.svg")));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QXmlStreamReader xml(&file);
-    std::set<QString> strokes;
-    QString texts;
-    int images = 0;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() == u"image")
-            ++images;
-        if (xml.attributes().hasAttribute("stroke"))
-            strokes.insert(xml.attributes().value("stroke").toString().toLower());
-        if (xml.name() == u"text")
-            texts += xml.readElementText(QXmlStreamReader::IncludeChildElements) + "|";
-    }
-    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    EXPECT_EQ(images, 0) << "a vector file holds no bitmap";
+    const SvgContents svg = ReadSvg(Path("study.svg"));
+    ASSERT_TRUE(svg.error.isEmpty()) << svg.error.toStdString();
+    EXPECT_EQ(svg.images, 0) << "a vector file holds no bitmap";
     for (const char* colour : {"#ff0000", "#0000ff", "#008000", "#808080"})
-        EXPECT_TRUE(strokes.count(colour)) << colour;
+        EXPECT_TRUE(svg.strokes.count(colour)) << colour;
     // The legend, the axis titles, and labels of both axes (h from 0.05 to 0.44, the errors down
     // to about 0.003).
     for (const char* text : {"max error|", "L1 error|", "L2 error|", "order 1|", "order 2|", "h (space step)|",
                              "error at t = 2|", "0.20|", "0.01|"})
-        EXPECT_TRUE(texts.contains(text)) << text << " in " << texts.toStdString();
+        EXPECT_TRUE(svg.texts.contains(text)) << text << " in " << svg.texts.toStdString();
 }
 
 TEST_F(CliFigure, StudyPdfRendersItsLinesAndHoldsNoBitmap) {
     if (::access(PdfToPpm, X_OK) != 0)
         GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
     Plot(StudyArgs(Path("study.pdf")));
-    std::ifstream in(Path("study.pdf"), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = ReadBytes(Path("study.pdf"));
     EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
     EXPECT_EQ(bytes.find("/Subtype /Image"), std::string::npos) << "a vector file holds no bitmap";
     const ProcessResult r =
