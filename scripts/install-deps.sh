@@ -15,7 +15,6 @@ esac
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev  # the programs, their views and the icon files
-  libfontconfig-dev                                       # warming the font configuration
   xvfb xauth                                              # running the programs without a screen
   dpkg-dev file                                           # building the Debian package (dpkg-shlibdeps)
   fonts-urw-base35 fonts-dejavu-core fonts-liberation     # substitutes for the window's two fonts
