@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <system_error>
+#include <vector>
+
+#include "cli/study.h"
 
 namespace cli {
 
@@ -113,14 +116,6 @@ std::int64_t ParseInteger(std::string_view option, std::string_view text) {
     return value;
 }
 
-std::int32_t ParseStepCount(std::string_view option, std::string_view text) {
-    const std::int64_t value = ParseInteger(option, text);
-    if (value < 1 || value > MaxSteps)
-        throw EUsageError(std::string(option) + " must be at least 1 and at most " + std::to_string(MaxSteps) +
-                          ", not " + Quoted(text));
-    return static_cast<std::int32_t>(value);
-}
-
 // "WxH", both sides whole numbers within 1..MaxChartSide.
 void ParseSize(std::string_view text, Options& options) {
     const auto x = text.find('x');
@@ -152,14 +147,6 @@ double ParsePositive(std::string_view option, std::string_view text) {
     return value;
 }
 
-int ParseCount(std::string_view option, std::string_view text, int low, int high) {
-    const std::int64_t value = ParseInteger(option, text);
-    if (value < low || value > high)
-        throw EUsageError(std::string(option) + " must be at least " + std::to_string(low) + " and at most " +
-                          std::to_string(high) + ", not " + Quoted(text));
-    return static_cast<int>(value);
-}
-
 // --plot's format, from the end of the file name, in either case.
 FigureFormat FormatOfName(std::string_view name) {
     const auto dot = name.rfind('.');
@@ -175,49 +162,158 @@ FigureFormat FormatOfName(std::string_view name) {
     throw EUsageError("--plot needs a file name ending in .png, .svg or .pdf, not " + Quoted(name));
 }
 
+void SetFigure(Options& options, std::string_view option, FigureFormat format, std::string_view path) {
+    if (options.Figure)
+        throw EUsageError("--plot and --png name the same figure: give one of them");
+    if (path.empty())
+        throw EUsageError(std::string(option) + " needs a file name");
+    options.Figure = FigureTarget{std::string(path), format};
+}
+
 // The cells of an N x M grid's tables, (N+1)*(M+1).
 long long Cells(const solver::GridOptions& grid) {
     return (static_cast<long long>(grid.SpaceSteps) + 1) * (static_cast<long long>(grid.TimeSteps) + 1);
 }
 
-// Every grid of the study within the bounds; the finest is the largest.
-void CheckStudyGrids(const Options& options) {
-    long long n = options.Grid.SpaceSteps;
-    long long m = options.Grid.TimeSteps;
-    for (int k = 1; k < options.Refinements; ++k) {
-        // Stops growing once past the bound, so that nothing overflows.
-        n = std::min(n * 2, MaxSteps + 1);
-        m = std::min(m * options.TimeRefinement, MaxSteps + 1);
-    }
-    const std::string finest = "the study's finest grid (" + std::to_string(options.Refinements) + " of " +
-                               std::to_string(options.Refinements) + ")";
-    if (n > MaxSteps || m > MaxSteps)
-        throw EUsageError(finest + " has more than " + std::to_string(MaxSteps) + " " +
-                          (n > MaxSteps ? "space" : "time") + " steps");
+// ---- The options -------------------------------------------------------------------------------------
+// Every option that takes a value is one row: its name, the kind of value it takes (with the kind's
+// bounds or names), and where the checked value goes. The parser reads and checks the value by its
+// kind, then hands it to the row's Store. Each option may be given once.
+
+enum class ValueKind {
+    Text,      // any text, empty included
+    Whole,     // a decimal integer within [Low, High]
+    Positive,  // a finite number above 0
+    Choice,    // one of Choices' names
+};
+
+struct Choice {
+    std::string_view Name;
+    int Value;
+};
+
+// A value read and checked by its kind: Text always, and the field its kind fills.
+struct OptionValue {
+    std::string_view Text;
+    std::int64_t Whole = 0;
+    double Number = 0.0;
+    int Choice = 0;
+};
+
+struct OptionRow {
+    std::string_view Name;
+    ValueKind Kind;
+    std::int64_t Low = 0;  // Whole's bounds
+    std::int64_t High = 0;
+    std::span<const Choice> Choices;
+    void (*Store)(Options& options, std::string_view option, const OptionValue& value);
+};
+
+constexpr Choice Formats[] = {{"report", static_cast<int>(OutputFormat::Report)},
+                              {"csv", static_cast<int>(OutputFormat::Csv)},
+                              {"errors", static_cast<int>(OutputFormat::Errors)},
+                              {"study", static_cast<int>(OutputFormat::Study)},
+                              {"iterations", static_cast<int>(OutputFormat::Iterations)}};
+constexpr Choice Conductivities[] = {{"sum-power", static_cast<int>(solver::ConductivityForm::SumPower)},
+                                     {"mean-power", static_cast<int>(solver::ConductivityForm::MeanPower)}};
+constexpr Choice Variants[] = {{"lumbra", static_cast<int>(ChartVariant::Lumbra)},
+                               {"dotrell", static_cast<int>(ChartVariant::Dotrell)}};
+
+constexpr OptionRow Rows[] = {
+    {"--sigma", ValueKind::Text, 0, 0, {},
+     [](Options& o, std::string_view, const OptionValue& v) { o.SigmaText = v.Text; }},
+    {"--aux", ValueKind::Text, 0, 0, {},
+     [](Options& o, std::string_view, const OptionValue& v) { o.AuxText = v.Text; }},
+    {"--decimal-separator", ValueKind::Text, 0, 0, {},
+     [](Options& o, std::string_view option, const OptionValue& v) {
+         if (v.Text.size() != 1)
+             throw EUsageError(std::string(option) + " needs exactly one character, not " + Quoted(v.Text));
+         o.DecimalSeparator = v.Text[0];
+     }},
+    {"--format", ValueKind::Choice, 0, 0, Formats,
+     [](Options& o, std::string_view, const OptionValue& v) { o.Format = static_cast<OutputFormat>(v.Choice); }},
+    {"--space-steps", ValueKind::Whole, 1, MaxSteps, {},
+     [](Options& o, std::string_view, const OptionValue& v) { o.Grid.SpaceSteps = static_cast<std::int32_t>(v.Whole); }},
+    {"--time-steps", ValueKind::Whole, 1, MaxSteps, {},
+     [](Options& o, std::string_view, const OptionValue& v) { o.Grid.TimeSteps = static_cast<std::int32_t>(v.Whole); }},
+    {"--eps", ValueKind::Positive, 0, 0, {},
+     [](Options& o, std::string_view, const OptionValue& v) { o.Grid.Eps = v.Number; }},
+    {"--conductivity", ValueKind::Choice, 0, 0, Conductivities,
+     [](Options& o, std::string_view, const OptionValue& v) {
+         o.Grid.Conductivity = static_cast<solver::ConductivityForm>(v.Choice);
+     }},
+    {"--refinements", ValueKind::Whole, 1, MaxRefinements, {},
+     [](Options& o, std::string_view, const OptionValue& v) { o.Refinements = static_cast<int>(v.Whole); }},
+    {"--time-refinement", ValueKind::Whole, 1, MaxSteps, {},
+     [](Options& o, std::string_view, const OptionValue& v) { o.TimeRefinement = static_cast<int>(v.Whole); }},
+    {"--plot", ValueKind::Text, 0, 0, {},
+     [](Options& o, std::string_view option, const OptionValue& v) {
+         SetFigure(o, option, v.Text.empty() ? FigureFormat::Png : FormatOfName(v.Text), v.Text);
+     }},
+    {"--png", ValueKind::Text, 0, 0, {},
+     [](Options& o, std::string_view option, const OptionValue& v) { SetFigure(o, option, FigureFormat::Png, v.Text); }},
+    {"--size", ValueKind::Text, 0, 0, {}, [](Options& o, std::string_view, const OptionValue& v) { ParseSize(v.Text, o); }},
+    {"--scale", ValueKind::Positive, 0, 0, {},
+     [](Options& o, std::string_view, const OptionValue& v) { o.Scale = v.Number; }},
+    {"--variant", ValueKind::Choice, 0, 0, Variants,
+     [](Options& o, std::string_view, const OptionValue& v) { o.Variant = static_cast<ChartVariant>(v.Choice); }},
+};
+
+const OptionRow* FindRow(std::string_view name) {
+    for (const OptionRow& row : Rows)
+        if (row.Name == name)
+            return &row;
+    return nullptr;
 }
 
-// The options that take a value. Every one of them may be given once.
-constexpr std::string_view Known[] = {
-    "--sigma",        "--aux",         "--decimal-separator", "--format", "--space-steps", "--time-steps", "--eps",
-    "--conductivity", "--refinements", "--time-refinement",   "--plot",   "--png",         "--size",       "--scale",
-    "--variant"};
+// "a, b or c"
+std::string ListOfNames(std::span<const Choice> choices) {
+    std::string list;
+    for (std::size_t k = 0; k < choices.size(); ++k) {
+        if (k > 0)
+            list += k + 1 == choices.size() ? " or " : ", ";
+        list += choices[k].Name;
+    }
+    return list;
+}
+
+OptionValue ReadValue(const OptionRow& row, std::string_view text) {
+    const std::string option(row.Name);
+    OptionValue value;
+    value.Text = text;
+    switch (row.Kind) {
+    case ValueKind::Text:
+        break;
+    case ValueKind::Whole:
+        value.Whole = ParseInteger(option, text);
+        if (value.Whole < row.Low || value.Whole > row.High)
+            throw EUsageError(option + " must be at least " + std::to_string(row.Low) + " and at most " +
+                              std::to_string(row.High) + ", not " + Quoted(text));
+        break;
+    case ValueKind::Positive:
+        value.Number = ParsePositive(option, text);
+        break;
+    case ValueKind::Choice: {
+        const auto choice = std::find_if(row.Choices.begin(), row.Choices.end(),
+                                         [text](const Choice& c) { return c.Name == text; });
+        if (choice == row.Choices.end())
+            throw EUsageError(option + " needs " + ListOfNames(row.Choices) + ", not " + Quoted(text));
+        value.Choice = choice->Value;
+        break;
+    }
+    }
+    return value;
+}
 
 }  // namespace
 
-solver::GridOptions StudyGrid(const Options& options, int k) {
-    solver::GridOptions grid = options.Grid;
-    for (int step = 0; step < k; ++step) {
-        grid.SpaceSteps *= 2;
-        grid.TimeSteps *= options.TimeRefinement;
-    }
-    return grid;
-}
-
 Options ParseCommandLine(std::span<const std::string_view> args) {
     Options options;
-    bool haveSigma = false;
     std::string_view scaleText;
-    std::string seen;  // every option met so far, each followed by a blank
+    std::vector<std::string_view> seen;  // every option met so far
+    const auto given = [&seen](std::string_view option) {
+        return std::find(seen.begin(), seen.end(), option) != seen.end();
+    };
 
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string_view argument = args[k];
@@ -242,89 +338,27 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
         const std::string_view option = argument.substr(0, equals);
         if (option == "--help" || option == "--version")
             throw EUsageError(std::string(option) + " takes no value");
-        bool known = false;
-        for (std::string_view name : Known)
-            known = known || option == name;
-        if (!known)
+        const OptionRow* row = FindRow(option);
+        if (!row)
             throw EUsageError("unknown option " + Quoted(option));
-        if (seen.find(std::string(option) + ' ') != std::string::npos)
+        if (given(option))
             throw EUsageError(std::string(option) + " given twice");
-        seen += std::string(option) + ' ';
-        std::string_view value;
+        seen.push_back(row->Name);
+        std::string_view text;
         if (equals != std::string_view::npos) {
-            value = argument.substr(equals + 1);
+            text = argument.substr(equals + 1);
         } else {
             if (k + 1 == args.size())
                 throw EUsageError(std::string(option) + " needs a value");
-            value = args[++k];
+            text = args[++k];
         }
-
-        if (option == "--sigma") {
-            options.SigmaText = value;
-            haveSigma = true;
-        } else if (option == "--aux") {
-            options.AuxText = value;
-        } else if (option == "--decimal-separator") {
-            if (value.size() != 1)
-                throw EUsageError("--decimal-separator needs exactly one character, not " + Quoted(value));
-            options.DecimalSeparator = value[0];
-        } else if (option == "--format") {
-            if (value == "report")
-                options.Format = OutputFormat::Report;
-            else if (value == "csv")
-                options.Format = OutputFormat::Csv;
-            else if (value == "errors")
-                options.Format = OutputFormat::Errors;
-            else if (value == "study")
-                options.Format = OutputFormat::Study;
-            else if (value == "iterations")
-                options.Format = OutputFormat::Iterations;
-            else
-                throw EUsageError("--format needs report, csv, errors, study or iterations, not " + Quoted(value));
-        } else if (option == "--space-steps") {
-            options.Grid.SpaceSteps = ParseStepCount(option, value);
-        } else if (option == "--time-steps") {
-            options.Grid.TimeSteps = ParseStepCount(option, value);
-        } else if (option == "--eps") {
-            options.Grid.Eps = ParsePositive(option, value);
-        } else if (option == "--conductivity") {
-            if (value == "sum-power")
-                options.Grid.Conductivity = solver::ConductivityForm::SumPower;
-            else if (value == "mean-power")
-                options.Grid.Conductivity = solver::ConductivityForm::MeanPower;
-            else
-                throw EUsageError("--conductivity needs sum-power or mean-power, not " + Quoted(value));
-        } else if (option == "--refinements") {
-            options.Refinements = ParseCount(option, value, 1, MaxRefinements);
-        } else if (option == "--time-refinement") {
-            options.TimeRefinement = ParseCount(option, value, 1, static_cast<int>(MaxSteps));
-        } else if (option == "--plot" || option == "--png") {
-            if (options.Figure)
-                throw EUsageError("--plot and --png name the same figure: give one of them");
-            if (value.empty())
-                throw EUsageError(std::string(option) + " needs a file name");
-            options.Figure =
-                FigureTarget{std::string(value), option == "--png" ? FigureFormat::Png : FormatOfName(value)};
-        } else if (option == "--size") {
-            ParseSize(value, options);
-        } else if (option == "--scale") {
-            options.Scale = ParsePositive(option, value);
-            scaleText = value;
-        } else if (option == "--variant") {
-            if (value == "lumbra")
-                options.Variant = ChartVariant::Lumbra;
-            else if (value == "dotrell")
-                options.Variant = ChartVariant::Dotrell;
-            else
-                throw EUsageError("--variant needs lumbra or dotrell, not " + Quoted(value));
-        }
+        row->Store(options, row->Name, ReadValue(*row, text));
+        if (option == "--scale")
+            scaleText = text;
     }
 
-    if (!haveSigma)
+    if (!given("--sigma"))
         throw EUsageError("--sigma is required");
-    const auto given = [&seen](std::string_view option) {
-        return seen.find(std::string(option) + ' ') != std::string::npos;
-    };
     if (options.Format == OutputFormat::Study) {
         if (given("--variant"))
             throw EUsageError("--variant chooses the window's chart, which --format study does not draw");

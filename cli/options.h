@@ -63,9 +63,6 @@ struct Options {
     ChartVariant Variant = ChartVariant::Lumbra;
 };
 
-// Grid k (0-based) of the study that options describe.
-solver::GridOptions StudyGrid(const Options& options, int k);
-
 // args excludes the program name.
 Options ParseCommandLine(std::span<const std::string_view> args);
 

@@ -1,5 +1,6 @@
 #include "cli/study.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -10,6 +11,30 @@
 #include "solver/solver.h"
 
 namespace cli {
+
+solver::GridOptions StudyGrid(const Options& options, int k) {
+    solver::GridOptions grid = options.Grid;
+    for (int step = 0; step < k; ++step) {
+        grid.SpaceSteps *= 2;
+        grid.TimeSteps *= options.TimeRefinement;
+    }
+    return grid;
+}
+
+void CheckStudyGrids(const Options& options) {
+    long long n = options.Grid.SpaceSteps;
+    long long m = options.Grid.TimeSteps;
+    for (int k = 1; k < options.Refinements; ++k) {
+        // Stops growing once past the bound, so that nothing overflows.
+        n = std::min(n * 2, MaxSteps + 1);
+        m = std::min(m * options.TimeRefinement, MaxSteps + 1);
+    }
+    const std::string finest = "the study's finest grid (" + std::to_string(options.Refinements) + " of " +
+                               std::to_string(options.Refinements) + ")";
+    if (n > MaxSteps || m > MaxSteps)
+        throw EUsageError(finest + " has more than " + std::to_string(MaxSteps) + " " +
+                          (n > MaxSteps ? "space" : "time") + " steps");
+}
 
 std::vector<StudyRow> RunStudy(const Options& options, char decimalSeparator) {
     // A field the window would reject fails the run before any grid, with the window's message alone.

@@ -25,6 +25,12 @@ struct StudyRow {
     LayerError Error;  // at the last layer
 };
 
+// Grid k (0-based) of the study that options describe.
+solver::GridOptions StudyGrid(const Options& options, int k);
+
+// Raises the usage error of a study whose finest grid (the largest) passes MaxSteps.
+void CheckStudyGrids(const Options& options);
+
 // Computes every grid of the study that options describe, in order. The input fields are converted
 // first, as the window converts them; a failure on a grid is raised with the grid's number and size
 // before the window's message.
