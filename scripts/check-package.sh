@@ -90,22 +90,30 @@ for program in Lumbra Dotrell; do
   [ "$("$root/usr/bin/$program" --version)" = "$program $version" ] || fail "$program --version does not print $version"
 done
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/$prefix.Lumbra.desktop")
+# Found by its process, so that the check does not depend on the caller's locale; the program runs
+# in the caller's locale too, which on a fresh machine is none at all.
 mapped=$(QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$root" xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   "$1" & pid=$!
-  # The entry names the window class, so a task bar groups the window under the entry.
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$2\$" 2>/dev/null | head -1)
+  window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -1)
   if [ -z "$window" ]; then
     echo none
-  elif xdotool search --onlyvisible --class "^$3\$" 2>/dev/null | grep -qx "$window"; then
-    echo mapped
-  else
+  elif [ "$(xdotool getwindowname "$window")" != "$2" ]; then
+    echo "other title: $(xdotool getwindowname "$window")"
+  elif ! xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | grep -qx "$window"; then
+    # The title under its name too: WM_NAME, which older tools read, as X converts it.
+    echo "a garbled WM_NAME"
+  elif ! xdotool search --onlyvisible --class "^$3\$" 2>/dev/null | grep -qx "$window"; then
+    # The entry names the window class, so a task bar groups the window under the entry.
     echo "other class"
+  else
+    echo mapped
   fi
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null' _ "$root/usr/bin/Lumbra" "$title" "${wm_class:-none}") || true
 case "$mapped" in
   mapped) ;;
   "other class") fail "the unpacked Lumbra's window is not of the class '$wm_class' that its entry names" ;;
-  *) fail "the unpacked Lumbra did not map its window within 60 s" ;;
+  none) fail "the unpacked Lumbra did not map its window within 60 s" ;;
+  *) fail "the unpacked Lumbra's window has $mapped, not the title '$title'" ;;
 esac
 
 # ---- 4. The bash completion ------------------------------------------------------------------------

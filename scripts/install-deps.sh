@@ -17,6 +17,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev  # the programs, their views and the icon files
   xvfb xauth                                              # running the programs without a screen
   dpkg-dev file                                           # building the Debian package (dpkg-shlibdeps)
+  libgif-dev nlohmann-json3-dev                           # lumbra-cli's animations and JSON
   fonts-urw-base35 fonts-dejavu-core fonts-liberation     # substitutes for the window's two fonts
 )
 if [ "$test" = 1 ]; then
@@ -28,6 +29,8 @@ if [ "$test" = 1 ]; then
     locales                                        # a comma-separator locale for the conversion tests
     poppler-utils                                  # rendering lumbra-cli's PDF figures
     lintian desktop-file-utils appstream bash-completion  # checking the package and what it installs
+    pybind11-dev python3-dev python3-numpy          # the Python module
+    python3-pytest python3-matplotlib               # its tests and its example's figure
   )
 fi
 

@@ -17,7 +17,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${LUMBRA_MEMCHECK_BUILD_DIR:-build}
-title='Задача№4'  # the main window's caption
 
 vg=(valgrind --tool=memcheck --leak-check=full --errors-for-leak-kinds=definite --error-exitcode=1
     --suppressions="$root/scripts/valgrind.supp" --num-callers=30 --show-error-list=yes
@@ -30,8 +29,9 @@ drive() {
   local program=$1 log=$2 pid window box code
   "${vg[@]}" --log-file="$log" "$build/app/$program" >"$log.out" 2>&1 &
   pid=$!
-  # Valgrind makes the start-up slow: wait for the mapped window generously.
-  window=$(timeout 300 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -1) || true
+  # Valgrind makes the start-up slow: wait for the mapped window generously. Found by its process
+  # (Valgrind runs the program in its own), so that no locale is needed to match its title.
+  window=$(timeout 300 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -1) || true
   if [ -z "$window" ]; then
     kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
     echo "no window"; return
@@ -108,7 +108,6 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMBRA_BUILD
 cmake --build "$build" -j 2 --target Lumbra Dotrell lumbra_app_tests lumbra_soak_test lumbra-cli >/dev/null
 
 logs=$(mktemp -d "${TMPDIR:-/tmp}/memcheck.XXXXXX")
-export LC_ALL=C.UTF-8
 export XDG_RUNTIME_DIR=$logs/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 failed=0

@@ -9,8 +9,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <langinfo.h>
+
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/forms/qt_graphics.h"
 #include "platform/rtl/display_message.h"
@@ -21,6 +25,21 @@ namespace forms {
 namespace {
 
 Application* instance = nullptr;
+
+// Qt reads and writes text as UTF-8 whatever the locale, but X's library converts the window's
+// title for WM_NAME, the property that older tools and window managers read, with the character
+// type of the C locale. Under the POSIX locale of a fresh machine (no LANG, no LC_*) that is
+// ASCII: the title "Задача№4" would reach WM_NAME as its UTF-8 bytes labelled Latin-1. Give the
+// character type alone a UTF-8 locale, as later Qt releases do at start; numbers, collation and
+// messages keep the locale of the environment. Called once, before any window exists; the only
+// other thread then is the X connection's reader, which does not use the locale.
+void UseUtf8CharacterType() {
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0))
+        return;
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+        std::setlocale(LC_CTYPE, "C.utf8");
+}
 
 }  // namespace
 
@@ -39,6 +58,7 @@ std::string ApplicationTitleFromPath(std::string_view path) {
 
 Application::Application(int& argc, char** argv) : qt_(std::make_unique<QApplication>(argc, argv)) {
     instance = this;
+    UseUtf8CharacterType();
     // The loop ends when the main form closes, not when the last window does: an error box
     // closing while the main form is hidden must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
