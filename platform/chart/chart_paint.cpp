@@ -1,7 +1,7 @@
 #include "platform/chart/chart_paint.h"
 
 #include "platform/chart/plot_layout.h"
-#include "platform/forms/qt_color.h"
+#include "platform/graphics/qt_color.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -28,7 +28,7 @@ constexpr int EmptyTitleRoom = 4;  // the room an empty title still takes at the
 constexpr int LegendGap = 8;       // pixels between the plot's labels and the legend
 constexpr int LegendSymbol = 12;   // width of a legend entry's colour box
 
-using forms::ToQColor;
+using graphics::ToQColor;
 
 const QColor PanelFace(240, 240, 240);  // the background when the gradient is off
 const QColor BevelLight(255, 255, 255);

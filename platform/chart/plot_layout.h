@@ -2,17 +2,7 @@
 // Where the parts of a chart's plot go, worked out without drawing anything: the axes' ranges,
 // their ticks and label texts, the plot's rectangle and the depth of its 3-D box. ChartView draws
 // from this; a test checks it without a display, since text widths come in through TextMetrics.
-//
-// Ticks fall on round steps, 1, 2 or 5 times a power of ten (on a logarithmic axis: at decades,
-// with 2 and 5 between them when the axis spans few decades), for any finite range of values,
-// subnormal and near the double's limits included. Every tick is held as an exact decimal,
-// mantissa times a power of ten, so that its label is written from integers and its value is the
-// double nearest to that decimal: no sum of steps can drift, and no NaN or infinity can arise.
-//
-// Labels: fixed notation ("0.25", "-40", "1000000") while that stays short, otherwise the shortest
-// scientific form of each tick ("1.5e-72", "2e10", "0"); one form per axis, with the chart's
-// decimal separator. A range narrower than a millionth of its magnitude carries no information
-// a label could show, and is drawn like a single value: in the middle of a range of +-10 %.
+// The axes' arithmetic is axis_ticks.h's.
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/chart/axis_ticks.h"
 #include "platform/chart/tchart.h"
 
 namespace chart {
@@ -41,34 +32,6 @@ struct TextMetrics {
     int LineHeight = 0;                              // pixels from one line of text to the next
     int AverageCharWidth = 0;                        // pixels
 };
-
-struct AxisTick {
-    double Value = 0.0;  // the double nearest to the label's decimal
-    std::string Label;   // empty when the labels would not fit beside a chart this small
-};
-
-// An axis' range and ticks. Positions along the axis are linear in the value, or in its logarithm
-// on a logarithmic axis; Lo and Hi are the ends in that coordinate (log10 of the value there).
-struct AxisLayout {
-    bool Logarithmic = false;
-    bool HasData = false;  // some point's value can be drawn on this axis
-    double Lo = 0.0;
-    double Hi = 1.0;
-    std::vector<AxisTick> Ticks;  // strictly increasing, all within the range
-    int LabelWidth = 0;           // pixels of the widest label
-
-    // Whether a value has a place on the axis: finite, and positive on a logarithmic axis.
-    bool Shows(double v) const;
-    // Where a value lies from the low end (0) to the high end (1); v must be one the axis shows.
-    double Fraction(double v) const;
-    // The value at the low and the high end.
-    double Min() const;
-    double Max() const;
-};
-
-// The ticks of an axis that spans the values lo..hi (lo <= hi, both finite; on a logarithmic
-// axis both positive), with no more than about maxTicks of them (at least 2).
-AxisLayout PlaceAxisTicks(double lo, double hi, bool logarithmic, int maxTicks, char decimalSeparator);
 
 struct PlotLayout {
     LayoutRect Plot;  // the front face of the plot's box: the axes are its left and bottom edges

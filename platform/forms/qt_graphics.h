@@ -6,7 +6,7 @@
 #include <QCursor>
 #include <QFont>
 
-#include "platform/forms/qt_color.h"
+#include "platform/graphics/qt_color.h"
 #include "platform/graphics/graphics.h"
 
 class QWidget;
@@ -17,6 +17,7 @@ using graphics::fsBold;
 using graphics::fsItalic;
 using graphics::fsUnderline;
 using graphics::TColor;
+using graphics::ToQColor;
 using graphics::TCursor;
 using graphics::TFont;
 using graphics::TFontStyle;

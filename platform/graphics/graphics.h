@@ -1,7 +1,7 @@
 #pragma once
 // Colours, fonts, mouse pointers and scroll styles as a window description and a chart give them:
 // plain values, no toolkit. The window descriptions, the chart model and lumbra-cli use them as
-// they are; platform/forms/qt_graphics.h turns them into Qt's, in one place.
+// they are; qt_color.h beside this file and platform/forms/qt_graphics.h turn them into Qt's.
 
 #include <cstdint>
 #include <string>

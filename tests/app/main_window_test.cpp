@@ -169,9 +169,9 @@ TEST_P(BothPrograms, PlacesEveryControlAsDrawn) {
     EXPECT_FALSE(label->autoFillBackground());  // the window's blue shows through
     EXPECT_EQ(f.Button1->Widget()->font().family(), "Liberation Sans");
     EXPECT_EQ(f.Button1->Widget()->font().pixelSize(), 11);
-    EXPECT_EQ(f.Edit1->Widget()->palette().color(QPalette::Base), forms::ToQColor(chart::clActiveCaption));
+    EXPECT_EQ(f.Edit1->Widget()->palette().color(QPalette::Base), graphics::ToQColor(chart::clActiveCaption));
     EXPECT_EQ(f.Edit1->Widget()->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_NE(f.Edit2->Widget()->palette().color(QPalette::Base), forms::ToQColor(chart::clActiveCaption));
+    EXPECT_NE(f.Edit2->Widget()->palette().color(QPalette::Base), graphics::ToQColor(chart::clActiveCaption));
 }
 
 TEST(Series, LumbraHoldsTwentyTwoLineSeriesInTheChartsOrder) {
