@@ -209,7 +209,9 @@ def test_a_large_grid_is_not_copied():
     out = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True, check=True).stdout
     grown, tables, owndata, nobase = out.split()
     assert owndata == "True" and nobase == "True"
-    assert int(tables) * 0.9 < int(grown) < int(tables) * 1.25, out
+    # The lower bound only shows that the tables were written; memory freed by the warm-up may
+    # serve part of them.
+    assert int(tables) * 0.7 < int(grown) < int(tables) * 1.25, out
 
 
 # Runs that take far longer than the test waits for them: about 20 s for solve's (its tables are
