@@ -16,7 +16,8 @@ namespace {
 
 constexpr std::string_view Usage =
     "Usage: lumbra-cli --sigma TEXT [--aux TEXT] [--decimal-separator C]\n"
-    "                  [--format report|csv|errors|study|iterations]\n"
+    "                  [--format report|csv|errors|study|iterations|json|study-json]\n"
+    "                  [--header-comments]\n"
     "                  [--space-steps N] [--time-steps M] [--eps E] [--conductivity sum-power|mean-power]\n"
     "                  [--refinements K] [--time-refinement R]\n"
     "                  [--plot FILE | --png FILE] [--size WxH] [--scale S] [--variant lumbra|dotrell]\n"
@@ -53,6 +54,15 @@ constexpr std::string_view Details =
     "  --format iterations layer,iteration,max_change: every Picard iteration of every layer 1..M as\n"
     "                      the solver runs it: the largest change at any node between the iterate\n"
     "                      it starts from and the one it gives; a layer ends at the first <= eps\n"
+    "  --format json       the run as one JSON document: the program, its version, every parameter\n"
+    "                      (sigma as typed and as converted, the conductivity, the solver, N, M,\n"
+    "                      eps, the decimal separator) and per layer t, the iterations and the\n"
+    "                      three errors of --format errors; every number reads back exactly\n"
+    "  --format study-json the study as one JSON document: the same head, then its rows with\n"
+    "                      the columns of --format study (an order that is empty there is null)\n"
+    "  --header-comments   before the header of csv, errors, iterations or study, the program, its\n"
+    "                      version and every parameter as '# key: value' lines (typed texts in\n"
+    "                      JSON quotes), which pandas (comment='#') and gnuplot skip\n"
     "  --refinements K     the study's number of grids (default 4), 1 <= K <= 24\n"
     "  --time-refinement R the factor of the time steps from one grid to the next (default 4,\n"
     "                      which keeps tau proportional to h^2), R >= 1\n"
@@ -185,6 +195,7 @@ enum class ValueKind {
     Whole,     // a decimal integer within [Low, High]
     Positive,  // a finite number above 0
     Choice,    // one of Choices' names
+    Flag,      // no value: given or not
 };
 
 struct Choice {
@@ -209,22 +220,34 @@ struct OptionRow {
     void (*Store)(Options& options, std::string_view option, const OptionValue& value);
 };
 
-constexpr Choice Formats[] = {{"report", static_cast<int>(OutputFormat::Report)},
-                              {"csv", static_cast<int>(OutputFormat::Csv)},
-                              {"errors", static_cast<int>(OutputFormat::Errors)},
-                              {"study", static_cast<int>(OutputFormat::Study)},
-                              {"iterations", static_cast<int>(OutputFormat::Iterations)}};
+constexpr Choice Formats[] = {
+    {"report", static_cast<int>(OutputFormat::Report)},         {"csv", static_cast<int>(OutputFormat::Csv)},
+    {"errors", static_cast<int>(OutputFormat::Errors)},         {"study", static_cast<int>(OutputFormat::Study)},
+    {"iterations", static_cast<int>(OutputFormat::Iterations)}, {"json", static_cast<int>(OutputFormat::Json)},
+    {"study-json", static_cast<int>(OutputFormat::StudyJson)}};
 constexpr Choice Conductivities[] = {{"sum-power", static_cast<int>(solver::ConductivityForm::SumPower)},
                                      {"mean-power", static_cast<int>(solver::ConductivityForm::MeanPower)}};
 constexpr Choice Variants[] = {{"lumbra", static_cast<int>(ChartVariant::Lumbra)},
                                {"dotrell", static_cast<int>(ChartVariant::Dotrell)}};
 
 constexpr OptionRow Rows[] = {
-    {"--sigma", ValueKind::Text, 0, 0, {},
+    {"--sigma",
+     ValueKind::Text,
+     0,
+     0,
+     {},
      [](Options& o, std::string_view, const OptionValue& v) { o.SigmaText = v.Text; }},
-    {"--aux", ValueKind::Text, 0, 0, {},
+    {"--aux",
+     ValueKind::Text,
+     0,
+     0,
+     {},
      [](Options& o, std::string_view, const OptionValue& v) { o.AuxText = v.Text; }},
-    {"--decimal-separator", ValueKind::Text, 0, 0, {},
+    {"--decimal-separator",
+     ValueKind::Text,
+     0,
+     0,
+     {},
      [](Options& o, std::string_view option, const OptionValue& v) {
          if (v.Text.size() != 1)
              throw EUsageError(std::string(option) + " needs exactly one character, not " + Quoted(v.Text));
@@ -232,28 +255,75 @@ constexpr OptionRow Rows[] = {
      }},
     {"--format", ValueKind::Choice, 0, 0, Formats,
      [](Options& o, std::string_view, const OptionValue& v) { o.Format = static_cast<OutputFormat>(v.Choice); }},
-    {"--space-steps", ValueKind::Whole, 1, MaxSteps, {},
-     [](Options& o, std::string_view, const OptionValue& v) { o.Grid.SpaceSteps = static_cast<std::int32_t>(v.Whole); }},
-    {"--time-steps", ValueKind::Whole, 1, MaxSteps, {},
+    {"--header-comments",
+     ValueKind::Flag,
+     0,
+     0,
+     {},
+     [](Options& o, std::string_view, const OptionValue&) { o.HeaderComments = true; }},
+    {"--space-steps",
+     ValueKind::Whole,
+     1,
+     MaxSteps,
+     {},
+     [](Options& o, std::string_view, const OptionValue& v) {
+         o.Grid.SpaceSteps = static_cast<std::int32_t>(v.Whole);
+     }},
+    {"--time-steps",
+     ValueKind::Whole,
+     1,
+     MaxSteps,
+     {},
      [](Options& o, std::string_view, const OptionValue& v) { o.Grid.TimeSteps = static_cast<std::int32_t>(v.Whole); }},
-    {"--eps", ValueKind::Positive, 0, 0, {},
+    {"--eps",
+     ValueKind::Positive,
+     0,
+     0,
+     {},
      [](Options& o, std::string_view, const OptionValue& v) { o.Grid.Eps = v.Number; }},
     {"--conductivity", ValueKind::Choice, 0, 0, Conductivities,
      [](Options& o, std::string_view, const OptionValue& v) {
          o.Grid.Conductivity = static_cast<solver::ConductivityForm>(v.Choice);
      }},
-    {"--refinements", ValueKind::Whole, 1, MaxRefinements, {},
+    {"--refinements",
+     ValueKind::Whole,
+     1,
+     MaxRefinements,
+     {},
      [](Options& o, std::string_view, const OptionValue& v) { o.Refinements = static_cast<int>(v.Whole); }},
-    {"--time-refinement", ValueKind::Whole, 1, MaxSteps, {},
+    {"--time-refinement",
+     ValueKind::Whole,
+     1,
+     MaxSteps,
+     {},
      [](Options& o, std::string_view, const OptionValue& v) { o.TimeRefinement = static_cast<int>(v.Whole); }},
-    {"--plot", ValueKind::Text, 0, 0, {},
+    {"--plot",
+     ValueKind::Text,
+     0,
+     0,
+     {},
      [](Options& o, std::string_view option, const OptionValue& v) {
          SetFigure(o, option, v.Text.empty() ? FigureFormat::Png : FormatOfName(v.Text), v.Text);
      }},
-    {"--png", ValueKind::Text, 0, 0, {},
-     [](Options& o, std::string_view option, const OptionValue& v) { SetFigure(o, option, FigureFormat::Png, v.Text); }},
-    {"--size", ValueKind::Text, 0, 0, {}, [](Options& o, std::string_view, const OptionValue& v) { ParseSize(v.Text, o); }},
-    {"--scale", ValueKind::Positive, 0, 0, {},
+    {"--png",
+     ValueKind::Text,
+     0,
+     0,
+     {},
+     [](Options& o, std::string_view option, const OptionValue& v) {
+         SetFigure(o, option, FigureFormat::Png, v.Text);
+     }},
+    {"--size",
+     ValueKind::Text,
+     0,
+     0,
+     {},
+     [](Options& o, std::string_view, const OptionValue& v) { ParseSize(v.Text, o); }},
+    {"--scale",
+     ValueKind::Positive,
+     0,
+     0,
+     {},
      [](Options& o, std::string_view, const OptionValue& v) { o.Scale = v.Number; }},
     {"--variant", ValueKind::Choice, 0, 0, Variants,
      [](Options& o, std::string_view, const OptionValue& v) { o.Variant = static_cast<ChartVariant>(v.Choice); }},
@@ -283,6 +353,7 @@ OptionValue ReadValue(const OptionRow& row, std::string_view text) {
     value.Text = text;
     switch (row.Kind) {
     case ValueKind::Text:
+    case ValueKind::Flag:
         break;
     case ValueKind::Whole:
         value.Whole = ParseInteger(option, text);
@@ -294,8 +365,8 @@ OptionValue ReadValue(const OptionRow& row, std::string_view text) {
         value.Number = ParsePositive(option, text);
         break;
     case ValueKind::Choice: {
-        const auto choice = std::find_if(row.Choices.begin(), row.Choices.end(),
-                                         [text](const Choice& c) { return c.Name == text; });
+        const auto choice =
+            std::find_if(row.Choices.begin(), row.Choices.end(), [text](const Choice& c) { return c.Name == text; });
         if (choice == row.Choices.end())
             throw EUsageError(option + " needs " + ListOfNames(row.Choices) + ", not " + Quoted(text));
         value.Choice = choice->Value;
@@ -345,7 +416,10 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
             throw EUsageError(std::string(option) + " given twice");
         seen.push_back(row->Name);
         std::string_view text;
-        if (equals != std::string_view::npos) {
+        if (row->Kind == ValueKind::Flag) {
+            if (equals != std::string_view::npos)
+                throw EUsageError(std::string(option) + " takes no value");
+        } else if (equals != std::string_view::npos) {
             text = argument.substr(equals + 1);
         } else {
             if (k + 1 == args.size())
@@ -359,7 +433,10 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
 
     if (!given("--sigma"))
         throw EUsageError("--sigma is required");
-    if (options.Format == OutputFormat::Study) {
+    if (options.HeaderComments && (options.Format == OutputFormat::Report || options.Format == OutputFormat::Json ||
+                                   options.Format == OutputFormat::StudyJson))
+        throw EUsageError("--header-comments needs --format csv, errors, iterations or study");
+    if (IsStudy(options.Format)) {
         if (given("--variant"))
             throw EUsageError("--variant chooses the window's chart, which --format study does not draw");
         if (!given("--size")) {

@@ -20,7 +20,9 @@ public:
 };
 
 enum class Action { Run, Help, Version };
-enum class OutputFormat { Report, Csv, Errors, Study, Iterations };
+// Json is the run (its parameters and each layer's iterations and errors) as one JSON document;
+// StudyJson is the study so.
+enum class OutputFormat { Report, Csv, Errors, Study, Iterations, Json, StudyJson };
 enum class ChartVariant { Lumbra, Dotrell };
 // The figure's file format: --png's, or the one --plot's file name ends in.
 enum class FigureFormat { Png, Svg, Pdf };
@@ -49,6 +51,8 @@ struct Options {
     std::string AuxText = "0";
     std::optional<char> DecimalSeparator;  // unset: the locale's
     OutputFormat Format = OutputFormat::Report;
+    // The run's program, version and parameters as "# key: value" lines before a csv header.
+    bool HeaderComments = false;
     solver::GridOptions Grid;
     // The study: Refinements grids, the first of them Grid; each next one with twice the space
     // steps and TimeRefinement times the time steps.
@@ -62,6 +66,9 @@ struct Options {
     double Scale = 1.0;  // pixels of a PNG per pixel of the chart
     ChartVariant Variant = ChartVariant::Lumbra;
 };
+
+// A study's two forms, the csv and the JSON.
+inline bool IsStudy(OutputFormat format) { return format == OutputFormat::Study || format == OutputFormat::StudyJson; }
 
 // args excludes the program name.
 Options ParseCommandLine(std::span<const std::string_view> args);

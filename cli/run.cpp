@@ -11,6 +11,7 @@
 #include "cli/chart_export.h"
 #include "cli/options.h"
 #include "cli/output_writer.h"
+#include "cli/run_description.h"
 #include "cli/study.h"
 #include "cli/study_figure.h"
 #include "cli/text_formats.h"
@@ -41,8 +42,18 @@ int ExecuteStudy(const Options& options, char separator) {
     // The figure before the table: a figure that cannot be written fails the run with stdout empty.
     if (options.Figure)
         ExportFigure(MakeStudyFigure(rows, options), options, separator);
+    // The study has converted the fields already: converting them again cannot fail.
+    solver::SolverState fields;
+    solver::StoreInputs(fields, options.SigmaText, options.AuxText, separator);
+    const Json description = DescribeRun(options, fields, separator);
     OutputWriter out(STDOUT_FILENO);
-    WriteStudy(rows, out);
+    if (options.Format == OutputFormat::StudyJson) {
+        WriteStudyJson(rows, description, out);
+    } else {
+        if (options.HeaderComments)
+            out.Append(HeaderComments(description));
+        WriteStudy(rows, out);
+    }
     out.Flush();
     return ExitSuccess;
 }
@@ -73,14 +84,19 @@ void StreamText(solver::SolverState& s, const solver::GridOptions& grid, LayerTe
 // Everything after the arguments have been read. Raises the failure that ends the run.
 int Execute(const Options& options) {
     const char separator = options.DecimalSeparator ? *options.DecimalSeparator : rtl::LocaleDecimalSeparator();
-    if (options.Format == OutputFormat::Study)
+    if (IsStudy(options.Format))
         return ExecuteStudy(options, separator);
 
     solver::SolverState s;
     solver::StoreInputs(s, options.SigmaText, options.AuxText, separator);
+    std::string leading;
+    if (options.Format == OutputFormat::Json)
+        leading = JsonArrayHead(DescribeRun(options, s, separator), "layers");
+    else if (options.HeaderComments)
+        leading = HeaderComments(DescribeRun(options, s, separator));
     // Held until the run has succeeded: a failure part-way leaves stdout empty.
     OutputWriter out(STDOUT_FILENO, Delivery::Held);
-    LayerText text(options.Format, s, separator, out);
+    LayerText text(options.Format, s, separator, out, leading);
     if (!options.Figure) {
         StreamText(s, options.Grid, text);
     } else {
@@ -97,6 +113,7 @@ int Execute(const Options& options) {
             return ExitFailure;
         }
     }
+    text.Finish();
     out.Flush();
     return ExitSuccess;
 }
@@ -117,7 +134,7 @@ int Run(std::span<const std::string_view> args) {
         WriteAll(STDOUT_FILENO, HelpText());
         return ExitSuccess;
     case Action::Version:
-        WriteAll(STDOUT_FILENO, "lumbra-cli " LUMBRA_VERSION "\n");
+        WriteAll(STDOUT_FILENO, std::string(ProgramName) + " " + std::string(ProgramVersion()) + "\n");
         return ExitSuccess;
     case Action::Run:
         break;

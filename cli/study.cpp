@@ -36,7 +36,7 @@ void CheckStudyGrids(const Options& options) {
                           (n > MaxSteps ? "space" : "time") + " steps");
 }
 
-std::vector<StudyRow> RunStudy(const Options& options, char decimalSeparator) {
+std::vector<StudyRow> RunStudy(const Options& options, char decimalSeparator, const std::function<void()>& afterLayer) {
     // A field the window would reject fails the run before any grid, with the window's message alone.
     solver::SolverState fields;
     solver::StoreInputs(fields, options.SigmaText, options.AuxText, decimalSeparator);
@@ -50,9 +50,11 @@ std::vector<StudyRow> RunStudy(const Options& options, char decimalSeparator) {
         LayerError last;
         try {
             solver::StoreInputs(s, options.SigmaText, options.AuxText, decimalSeparator);
-            solver::StreamComputation(s, grid, [&s, &last](const solver::FinishedLayer& layer) {
+            solver::StreamComputation(s, grid, [&s, &last, &afterLayer](const solver::FinishedLayer& layer) {
                 if (layer.Layer == s.TimeSteps)
                     last = ComputeLayerError(s, layer);
+                if (afterLayer)
+                    afterLayer();
             });
         } catch (const rtl::Exception& e) {
             throw rtl::Exception("Grid " + std::to_string(k + 1) + " of " + std::to_string(options.Refinements) + " (" +
@@ -96,6 +98,27 @@ void WriteStudy(const std::vector<StudyRow>& rows, OutputWriter& out) {
         }
         out.Append('\n');
     }
+}
+
+void WriteStudyJson(const std::vector<StudyRow>& rows, const Json& description, OutputWriter& out) {
+    out.Append(JsonArrayHead(description, "rows"));
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const StudyRow& row = rows[k];
+        Json entry = {{"space_steps", row.SpaceSteps}, {"time_steps", row.TimeSteps}, {"h", row.H}, {"tau", row.Tau}};
+        const std::pair<const char*, double LayerError::*> norms[] = {
+            {"max", &LayerError::Max}, {"l1", &LayerError::L1}, {"l2", &LayerError::L2}};
+        for (const auto& [name, norm] : norms) {
+            entry[std::string(name) + "_error"] = row.Error.*norm;
+            std::optional<double> order;
+            if (k > 0)
+                order = ObservedOrder(rows[k - 1].Error.*norm, row.Error.*norm, rows[k - 1].H, row.H);
+            entry[std::string(name) + "_order"] = order ? Json(*order) : Json(nullptr);
+        }
+        if (k > 0)
+            out.Append(",\n");
+        out.Append(JsonText(entry));
+    }
+    out.Append("\n]}\n");
 }
 
 }  // namespace cli

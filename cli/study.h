@@ -8,11 +8,13 @@
 // grids. It is empty on the first grid, and where either error is 0 (no power of h fits).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "cli/options.h"
 #include "cli/output_writer.h"
+#include "cli/run_description.h"
 #include "cli/text_formats.h"
 
 namespace cli {
@@ -33,11 +35,17 @@ void CheckStudyGrids(const Options& options);
 
 // Computes every grid of the study that options describe, in order. The input fields are converted
 // first, as the window converts them; a failure on a grid is raised with the grid's number and size
-// before the window's message.
-std::vector<StudyRow> RunStudy(const Options& options, char decimalSeparator);
+// before the window's message. afterLayer, if given, is called after every layer of every grid;
+// what it raises ends the study as it stands.
+std::vector<StudyRow> RunStudy(const Options& options, char decimalSeparator,
+                               const std::function<void()>& afterLayer = {});
 
 std::optional<double> ObservedOrder(double previousError, double error, double previousH, double h);
 
 void WriteStudy(const std::vector<StudyRow>& rows, OutputWriter& out);
+
+// The study as JSON: the run's description, then "rows": one object per grid with the keys of the
+// csv's columns, on a line of its own; an order the csv leaves empty is null.
+void WriteStudyJson(const std::vector<StudyRow>& rows, const Json& description, OutputWriter& out);
 
 }  // namespace cli

@@ -34,8 +34,10 @@ void ForEachTableLayer(const solver::SolverState& s, const solver::LayerObserver
         onLayer({static_cast<std::int32_t>(n), {s.U.Column(n), nodes}, {s.Y.Column(n), nodes}});
 }
 
-LayerText::LayerText(OutputFormat format, const solver::SolverState& s, char decimalSeparator, OutputWriter& out)
+LayerText::LayerText(OutputFormat format, const solver::SolverState& s, char decimalSeparator, OutputWriter& out,
+                     std::string_view leading)
     : format_(format), s_(s), separator_(decimalSeparator), out_(out) {
+    out_.Append(leading);
     switch (format_) {
     case OutputFormat::Csv:
         out_.Append("layer,node,t,x,u,y\n");
@@ -48,8 +50,15 @@ LayerText::LayerText(OutputFormat format, const solver::SolverState& s, char dec
         break;
     case OutputFormat::Report:
     case OutputFormat::Study:
+    case OutputFormat::Json:
+    case OutputFormat::StudyJson:
         break;
     }
+}
+
+void LayerText::Finish() {
+    if (format_ == OutputFormat::Json)
+        out_.Append("\n]}\n");
 }
 
 void LayerText::Layer(const solver::FinishedLayer& layer) {
@@ -74,13 +83,25 @@ void LayerText::Layer(const solver::FinishedLayer& layer) {
         out_.Append('\n');
         break;
     }
+    case OutputFormat::Json:
+        JsonLayer(layer);
+        break;
     case OutputFormat::Iterations:
     case OutputFormat::Study:
+    case OutputFormat::StudyJson:
         break;
     }
 }
 
 void LayerText::Iteration(std::int32_t layer, std::int32_t iteration, double maxChange) {
+    if (format_ == OutputFormat::Json) {
+        // A layer's iterations arrive numbered from 1 in order; the last one seen is its count.
+        if (!pendingIterations_.empty() && pendingIterations_.back().first == layer)
+            pendingIterations_.back().second = iteration;
+        else
+            pendingIterations_.emplace_back(layer, iteration);
+        return;
+    }
     if (format_ != OutputFormat::Iterations)
         return;
     out_.AppendInteger(layer);
@@ -124,6 +145,23 @@ void LayerText::CsvLayer(const solver::FinishedLayer& layer) {
         out_.AppendShortest(layer.Y[j]);
         out_.Append('\n');
     }
+}
+
+void LayerText::JsonLayer(const solver::FinishedLayer& layer) {
+    std::int32_t iterations = 0;
+    if (!pendingIterations_.empty() && pendingIterations_.front().first == layer.Layer) {
+        iterations = pendingIterations_.front().second;
+        pendingIterations_.pop_front();
+    }
+    const LayerError e = ComputeLayerError(s_, layer);
+    if (layer.Layer > 0)
+        out_.Append(",\n");
+    out_.Append(JsonText(Json{{"layer", layer.Layer},
+                              {"t", e.Time},
+                              {"iterations", iterations},
+                              {"max_error", e.Max},
+                              {"l1_error", e.L1},
+                              {"l2_error", e.L2}}));
 }
 
 }  // namespace cli

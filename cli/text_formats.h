@@ -8,6 +8,9 @@
 //                                    max |U-Y|, h * sum |U-Y|, sqrt(h * sum (U-Y)^2)
 //   iterations  layer,iteration,max_change   one row per Picard iteration of layers 1..M, as the
 //                                    solver reports them
+//   json        the run's description (run_description.h), then "layers": one object per layer,
+//               {"layer", "t", "iterations", "max_error", "l1_error", "l2_error"}, on a line of its
+//               own, the errors as in errors and the iterations the layer took (0 for layer 0)
 // Numbers are the shortest texts that read back exactly, with '.', whatever the locale (the
 // report has its own format and the chosen decimal separator).
 //
@@ -15,12 +18,14 @@
 // in order: from the solver's stream, which keeps two layers, or from a finished state's tables.
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/options.h"
 #include "cli/output_writer.h"
+#include "cli/run_description.h"
 #include "solver/layer_stream.h"
 #include "solver/solver_state.h"
 
@@ -39,17 +44,21 @@ LayerError ComputeLayerError(const solver::SolverState& s, const solver::Finishe
 // Passes the layers 0..M of a finished state's tables to onLayer, as the stream would pass them.
 void ForEachTableLayer(const solver::SolverState& s, const solver::LayerObserver& onLayer);
 
-// One run's text in one of the layer formats (not the study): the header at construction, then
-// a layer's rows per Layer and an iteration's row per Iteration.
+// One run's text in one of the layer formats (not the study): leading (the header comments, or
+// JSON's head up to its layers) and the header at construction, then a layer's rows per Layer and
+// an iteration's row per Iteration, and whatever closes the text at Finish.
 class LayerText {
 public:
     // s is the state the layers come from: read at every layer, for its grid.
-    LayerText(OutputFormat format, const solver::SolverState& s, char decimalSeparator, OutputWriter& out);
+    LayerText(OutputFormat format, const solver::SolverState& s, char decimalSeparator, OutputWriter& out,
+              std::string_view leading = {});
     void Layer(const solver::FinishedLayer& layer);
     void Iteration(std::int32_t layer, std::int32_t iteration, double maxChange);
+    void Finish();
 
 private:
     void CsvLayer(const solver::FinishedLayer& layer);
+    void JsonLayer(const solver::FinishedLayer& layer);
 
     OutputFormat format_;
     const solver::SolverState& s_;
@@ -59,6 +68,10 @@ private:
     // formatting a double is most of the cost of a csv row.
     std::string xChars_;
     std::vector<std::size_t> xStarts_;
+    // JSON's iteration counts of the layers solved but not yet written, {layer, iterations}: from
+    // the stream at most one, since a layer's iterations come just before the layer; from a
+    // finished state's tables all of them, since the whole computation comes first.
+    std::deque<std::pair<std::int32_t, std::int32_t>> pendingIterations_;
 };
 
 }  // namespace cli

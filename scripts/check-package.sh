@@ -4,7 +4,9 @@
 #   2. the unpacked lumbra-cli runs (the report, and the chart through its installed module),
 #   3. the unpacked Lumbra maps its window on a virtual display, under the class its entry names,
 #   4. the bash completion answers,
-#   5. desktop-file-validate, appstreamcli validate --no-net and lintian find nothing to report.
+#   5. desktop-file-validate, appstreamcli validate --no-net and lintian find nothing to report,
+#   6. the Python module of python3-lumbra imports from its unpacked folder, outside the source
+#      tree, in Debian's python3, and computes what lumbra-cli does.
 #
 #   scripts/check-package.sh     (builds in build-package; LUMBRA_PACKAGE_BUILD_DIR overrides)
 set -euo pipefail
@@ -12,7 +14,7 @@ cd "$(dirname "$0")/.."
 build=${LUMBRA_PACKAGE_BUILD_DIR:-build-package}
 title='Задача№4'  # the main window's caption
 
-for tool in cpack dpkg-deb dpkg-shlibdeps file xvfb-run xdotool desktop-file-validate appstreamcli lintian; do
+for tool in /usr/bin/python3 cpack dpkg-deb dpkg-shlibdeps file xvfb-run xdotool desktop-file-validate appstreamcli lintian; do
   command -v "$tool" >/dev/null ||
     { echo "check-package: $tool is missing (scripts/install-deps.sh --test)" >&2; exit 1; }
 done
@@ -22,13 +24,16 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
 LDFLAGS=$(dpkg-buildflags --get LDFLAGS) \
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-        -DLUMBRA_BUILD_TESTS=OFF -DLUMBRA_BUILD_GUI=ON >/dev/null
+        -DLUMBRA_BUILD_TESTS=OFF -DLUMBRA_BUILD_GUI=ON -DLUMBRA_BUILD_PYTHON=ON >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
-rm -f "$build"/lumbra_*.deb
+rm -f "$build"/lumbra_*.deb "$build"/python3-lumbra_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 deb="$build/lumbra_${version}_$(dpkg --print-architecture).deb"
-[ -f "$deb" ] || { echo "check-package: $deb was not made" >&2; exit 1; }
+pydeb="$build/python3-lumbra_${version}_$(dpkg --print-architecture).deb"
+for d in "$deb" "$pydeb"; do
+  [ -f "$d" ] || { echo "check-package: $d was not made" >&2; exit 1; }
+done
 
 failed=0
 fail() { echo "check-package: $*" >&2; failed=1; }
@@ -56,6 +61,21 @@ if ! diff <(printf '%s\n' "${expected[@]}" | sort) <(echo "$actual") >/dev/null;
   fail "the package's files differ from the expected list (< expected, > packaged):"
   diff <(printf '%s\n' "${expected[@]}" | sort) <(echo "$actual") >&2 || true
 fi
+# The Python module's package: the package folder in Debian's path of Python modules, its docs.
+extension=$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+pyexpected=(
+  usr/lib/python3/dist-packages/lumbra/__init__.py usr/lib/python3/dist-packages/lumbra/__init__.pyi
+  usr/lib/python3/dist-packages/lumbra/py.typed "usr/lib/python3/dist-packages/lumbra/_lumbra$extension"
+  usr/share/doc/python3-lumbra/changelog.gz usr/share/doc/python3-lumbra/copyright
+  usr/share/lintian/overrides/python3-lumbra
+)
+pylisting=$(dpkg-deb -c "$pydeb")
+pyactual=$(awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' <<<"$pylisting" | sort)
+if ! diff <(printf '%s\n' "${pyexpected[@]}" | sort) <(echo "$pyactual") >/dev/null; then
+  fail "python3-lumbra's files differ from the expected list (< expected, > packaged):"
+  diff <(printf '%s\n' "${pyexpected[@]}" | sort) <(echo "$pyactual") >&2 || true
+fi
+listing+=$'\n'$pylisting
 # Owned by root; programs 0755, everything else (the module too, as Debian wants of libraries) 0644,
 # folders 0755.
 modes=$(awk '$2 != "root/root" { print "owner " $2 ": " $6 }
@@ -67,10 +87,12 @@ modes=$(awk '$2 != "root/root" { print "owner " $2 ": " $6 }
 root=$(mktemp -d "${TMPDIR:-/tmp}/lumbra-package.XXXXXX")
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
-for f in usr/bin/Lumbra usr/bin/Dotrell usr/bin/lumbra-cli "usr/lib/$multiarch/lumbra/lumbra-cli-chart.so"; do
+dpkg -x "$pydeb" "$root"
+for f in usr/bin/Lumbra usr/bin/Dotrell usr/bin/lumbra-cli "usr/lib/$multiarch/lumbra/lumbra-cli-chart.so" \
+         "usr/lib/python3/dist-packages/lumbra/_lumbra$extension"; do
   file -L "$root/$f" | grep -q ', stripped' || fail "$f is not stripped"
 done
-for f in usr/share/man/man1/*.gz usr/share/doc/lumbra/changelog.gz; do
+for f in usr/share/man/man1/*.gz usr/share/doc/lumbra/changelog.gz usr/share/doc/python3-lumbra/changelog.gz; do
   for g in "$root"/$f; do gzip -t "$g" 2>/dev/null || fail "${g#"$root"/} is not gzip"; done
 done
 
@@ -125,7 +147,8 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
       _lumbra_cli lumbra-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
       printf "%s\n" "${COMPREPLY[@]}"' _ "$root/usr/share/bash-completion/completions/lumbra-cli" "$@"
   }
-  [ "$(complete_words lumbra-cli --format st)" = study ] || fail "completion of --format st"
+  [ "$(complete_words lumbra-cli --format study-)" = study-json ] || fail "completion of --format study-"
+  [ "$(complete_words lumbra-cli --header)" = --header-comments ] || fail "completion of --header"
   [ "$(complete_words lumbra-cli --conductivity=me)" = mean-power ] || fail "completion of --conductivity=me"
   grep -qx -- --time-steps <<<"$(complete_words lumbra-cli --ti)" || fail "completion of --ti"
 fi
@@ -139,10 +162,23 @@ for entry in "$root"/usr/share/applications/*.desktop; do
   [ -x "$root/usr/bin/$exec" ] || fail "${entry##*/}: no program $exec"
 done
 appstreamcli validate --no-net --no-color "$root"/usr/share/metainfo/*.xml || fail "appstreamcli validate"
-lintian --fail-on error,warning "$deb" || fail "lintian"
+lintian --fail-on error,warning "$deb" "$pydeb" || fail "lintian"
+
+# ---- 6. The unpacked Python module -------------------------------------------------------------------
+# Imported in Debian's python3 (the package's dependency) from a folder that is neither the source
+# tree nor the build tree; its numbers are the unpacked lumbra-cli's.
+csv=$("$cli" --sigma 2 --format errors) || fail "lumbra-cli --format errors failed"
+module=$(cd "$root" && PYTHONPATH="$root/usr/lib/python3/dist-packages" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c '
+import sys, lumbra
+assert lumbra.__file__.startswith(sys.argv[1]), lumbra.__file__
+r = lumbra.solve(2)
+print(lumbra.__version__, repr(r.max_error[-1]))' "$root/usr/lib/python3/dist-packages" 2>&1) ||
+  fail "the unpacked module does not import: $module"
+[ "$module" = "$version $(tail -1 <<<"$csv" | cut -d, -f3)" ] ||
+  fail "the unpacked module says '$module', lumbra-cli's last max_error is $(tail -1 <<<"$csv" | cut -d, -f3)"
 
 if [ "$failed" != 0 ]; then
   echo "check-package: $deb FAILED" >&2
   exit 1
 fi
-echo "check-package: $deb: $(wc -l <<<"$actual") files, all checks passed"
+echo "check-package: $deb: $(wc -l <<<"$actual") files, $pydeb: $(wc -l <<<"$pyactual") files, all checks passed"

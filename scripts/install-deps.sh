@@ -18,6 +18,7 @@ packages=(
   xvfb xauth                                              # running the programs without a screen
   dpkg-dev file                                           # building the Debian package (dpkg-shlibdeps)
   libgif-dev nlohmann-json3-dev                           # lumbra-cli's animations and JSON
+  pybind11-dev python3-dev                                # the Python module of the package
   fonts-urw-base35 fonts-dejavu-core fonts-liberation     # substitutes for the window's two fonts
 )
 if [ "$test" = 1 ]; then
@@ -29,8 +30,8 @@ if [ "$test" = 1 ]; then
     locales                                        # a comma-separator locale for the conversion tests
     poppler-utils                                  # rendering lumbra-cli's PDF figures
     lintian desktop-file-utils appstream bash-completion  # checking the package and what it installs
-    pybind11-dev python3-dev python3-numpy          # the Python module
-    python3-pytest python3-matplotlib               # its tests and its example's figure
+    python3-numpy                                  # the Python module's arrays
+    python3-pytest python3-matplotlib              # its tests and its example's figure
   )
 fi
 

@@ -400,7 +400,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--sigma", "2", "--decimal-separator", ".,"},
                   "--decimal-separator needs exactly one character, not '.,'"},
         UsageCase{{"--sigma", "2", "--format", "xml"},
-                  "--format needs report, csv, errors, study or iterations, not 'xml'"},
+                  "--format needs report, csv, errors, study, iterations, json or study-json, not 'xml'"},
+        UsageCase{{"--sigma", "2", "--header-comments"},
+                  "--header-comments needs --format csv, errors, iterations or study"},
+        UsageCase{{"--sigma", "2", "--format", "json", "--header-comments"},
+                  "--header-comments needs --format csv, errors, iterations or study"},
+        UsageCase{{"--sigma", "2", "--format", "csv", "--header-comments=yes"}, "--header-comments takes no value"},
         UsageCase{{"--sigma", "2", "--conductivity", "mean"},
                   "--conductivity needs sum-power or mean-power, not 'mean'"},
         UsageCase{{"--sigma", "2", "--png", "a.png", "--size", "0x10"},
@@ -445,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--sigma", "2", "--", "--format"}, "unexpected argument '--format'"},
         UsageCase{{"--", "--sigma", "2"}, "unexpected argument '--sigma'"},
         UsageCase{{"--sigma", "2", "--format=xml"},
-                  "--format needs report, csv, errors, study or iterations, not 'xml'"}));
+                  "--format needs report, csv, errors, study, iterations, json or study-json, not 'xml'"}));
 
 TEST(CliUsage, ValuesAreTakenVerbatimEvenWhenTheyLookLikeOptions) {
     // "--format" is the value of --aux here, and no number.

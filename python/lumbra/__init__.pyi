@@ -1,0 +1,69 @@
+from typing import Literal
+
+import numpy as np
+import numpy.typing as npt
+
+__version__: str
+
+Conductivity = Literal["sum-power", "mean-power"]
+Solver = Literal["picard", "newton"]
+
+class Result:
+    """One run's arrays: row n of u and y and entry n of each per-layer array belong to layer n."""
+
+    @property
+    def x(self) -> npt.NDArray[np.float64]: ...  # N + 1 node coordinates
+    @property
+    def t(self) -> npt.NDArray[np.float64]: ...  # M + 1 absolute times
+    @property
+    def u(self) -> npt.NDArray[np.float64]: ...  # (M + 1) x (N + 1) numerical solution
+    @property
+    def y(self) -> npt.NDArray[np.float64]: ...  # (M + 1) x (N + 1) self-similar reference
+    @property
+    def iterations(self) -> npt.NDArray[np.int32]: ...
+    @property
+    def max_error(self) -> npt.NDArray[np.float64]: ...
+    @property
+    def l1_error(self) -> npt.NDArray[np.float64]: ...
+    @property
+    def l2_error(self) -> npt.NDArray[np.float64]: ...
+    @property
+    def parameters(self) -> dict[str, object]: ...
+
+class ComputeError(ArithmeticError):
+    """The window's message; partial is what was finished before the fault."""
+
+    partial: Result | dict[str, npt.NDArray[np.generic]] | None
+
+def solve(
+    sigma: float | str,
+    *,
+    space_steps: int = 10,
+    time_steps: int = 10,
+    eps: float = 0.01,
+    conductivity: Conductivity = "sum-power",
+    solver: Solver = "picard",
+    decimal_separator: str | None = None,
+) -> Result: ...
+def trace(
+    sigma: float | str,
+    *,
+    space_steps: int = 10,
+    time_steps: int = 10,
+    eps: float = 0.01,
+    conductivity: Conductivity = "sum-power",
+    solver: Solver = "picard",
+    decimal_separator: str | None = None,
+) -> dict[str, npt.NDArray[np.generic]]: ...
+def study(
+    sigma: float | str,
+    *,
+    space_steps: int = 10,
+    time_steps: int = 10,
+    eps: float = 0.01,
+    conductivity: Conductivity = "sum-power",
+    solver: Solver = "picard",
+    refinements: int = 4,
+    time_refinement: int = 4,
+    decimal_separator: str | None = None,
+) -> dict[str, npt.NDArray[np.generic]]: ...
