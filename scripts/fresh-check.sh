@@ -53,8 +53,10 @@ debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log
 rm -f "$root.debootstrap.log"
 step "  $((SECONDS - start)) s"
 
-# What a container gives a program: /proc, /sys, /dev with pts and shm, a name server, a /tmp.
-for m in proc sys dev dev/pts; do
+# What a container gives a program: /sys, /dev with pts, a name server; /proc comes with the
+# chroot's own process namespace below, so that nothing in it sees or signals this machine's
+# processes.
+for m in sys dev dev/pts dev/shm; do
   mount --bind "/$m" "$root/$m"
   mounted+=("$root/$m")
 done
@@ -63,9 +65,10 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 git clone -q --no-local "$repo" "$root/root/lumbra"
 step "cloned $(git -C "$root/root/lumbra" log -1 --format='%h %s')"
 
-# In the chroot: no locale variable at all, as a fresh minimal image starts.
+# In the chroot, in a process namespace of its own: no locale variable at all, as a fresh minimal
+# image starts.
 in_chroot() {
-  chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  unshare --pid --fork --mount-proc="$root/proc" chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     HOME=/root TERM=dumb LUMBRA_QUICK="${LUMBRA_QUICK:-0}" /bin/bash -c "$1"
 }
 
