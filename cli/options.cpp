@@ -185,6 +185,7 @@ enum class ValueKind {
     Whole,     // a decimal integer within [Low, High]
     Positive,  // a finite number above 0
     Choice,    // one of Choices' names
+    Flag,      // no value: the option alone
 };
 
 struct Choice {
@@ -216,6 +217,8 @@ constexpr Choice Formats[] = {{"report", static_cast<int>(OutputFormat::Report)}
                               {"iterations", static_cast<int>(OutputFormat::Iterations)}};
 constexpr Choice Conductivities[] = {{"sum-power", static_cast<int>(solver::ConductivityForm::SumPower)},
                                      {"mean-power", static_cast<int>(solver::ConductivityForm::MeanPower)}};
+constexpr Choice Solvers[] = {{"picard", static_cast<int>(solver::LayerSolver::Picard)},
+                              {"newton", static_cast<int>(solver::LayerSolver::Newton)}};
 constexpr Choice Variants[] = {{"lumbra", static_cast<int>(ChartVariant::Lumbra)},
                                {"dotrell", static_cast<int>(ChartVariant::Dotrell)}};
 
@@ -242,6 +245,11 @@ constexpr OptionRow Rows[] = {
      [](Options& o, std::string_view, const OptionValue& v) {
          o.Grid.Conductivity = static_cast<solver::ConductivityForm>(v.Choice);
      }},
+    {"--solver", ValueKind::Choice, 0, 0, Solvers,
+     [](Options& o, std::string_view, const OptionValue& v) { o.Grid.Solver = static_cast<solver::LayerSolver>(v.Choice); }},
+    {"--progress", ValueKind::Flag, 0, 0, {}, [](Options& o, std::string_view, const OptionValue&) { o.Progress = true; }},
+    {"--no-progress", ValueKind::Flag, 0, 0, {},
+     [](Options& o, std::string_view, const OptionValue&) { o.Progress = false; }},
     {"--refinements", ValueKind::Whole, 1, MaxRefinements, {},
      [](Options& o, std::string_view, const OptionValue& v) { o.Refinements = static_cast<int>(v.Whole); }},
     {"--time-refinement", ValueKind::Whole, 1, MaxSteps, {},
@@ -283,6 +291,7 @@ OptionValue ReadValue(const OptionRow& row, std::string_view text) {
     value.Text = text;
     switch (row.Kind) {
     case ValueKind::Text:
+    case ValueKind::Flag:
         break;
     case ValueKind::Whole:
         value.Whole = ParseInteger(option, text);
@@ -345,7 +354,10 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
             throw EUsageError(std::string(option) + " given twice");
         seen.push_back(row->Name);
         std::string_view text;
-        if (equals != std::string_view::npos) {
+        if (row->Kind == ValueKind::Flag) {
+            if (equals != std::string_view::npos)
+                throw EUsageError(std::string(option) + " takes no value");
+        } else if (equals != std::string_view::npos) {
             text = argument.substr(equals + 1);
         } else {
             if (k + 1 == args.size())
@@ -359,6 +371,8 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
 
     if (!given("--sigma"))
         throw EUsageError("--sigma is required");
+    if (given("--progress") && given("--no-progress"))
+        throw EUsageError("--progress and --no-progress contradict each other: give one of them");
     if (options.Format == OutputFormat::Study) {
         if (given("--variant"))
             throw EUsageError("--variant chooses the window's chart, which --format study does not draw");

@@ -50,6 +50,7 @@ struct Options {
     std::optional<char> DecimalSeparator;  // unset: the locale's
     OutputFormat Format = OutputFormat::Report;
     solver::GridOptions Grid;
+    std::optional<bool> Progress;  // unset: a progress line when stderr is a terminal
     // The study: Refinements grids, the first of them Grid; each next one with twice the space
     // steps and TimeRefinement times the time steps.
     int Refinements = 4;

@@ -44,7 +44,7 @@ LayerText::LayerText(OutputFormat format, const solver::SolverState& s, char dec
         out_.Append("layer,t,max_error,l1_error,l2_error\n");
         break;
     case OutputFormat::Iterations:
-        out_.Append("layer,iteration,max_change\n");
+        out_.Append("layer,iteration,max_change,residual\n");
         break;
     case OutputFormat::Report:
     case OutputFormat::Study:
@@ -80,7 +80,7 @@ void LayerText::Layer(const solver::FinishedLayer& layer) {
     }
 }
 
-void LayerText::Iteration(std::int32_t layer, std::int32_t iteration, double maxChange) {
+void LayerText::Iteration(std::int32_t layer, std::int32_t iteration, double maxChange, double residual) {
     if (format_ != OutputFormat::Iterations)
         return;
     out_.AppendInteger(layer);
@@ -88,6 +88,8 @@ void LayerText::Iteration(std::int32_t layer, std::int32_t iteration, double max
     out_.AppendInteger(iteration);
     out_.Append(',');
     out_.AppendShortest(maxChange);
+    out_.Append(',');
+    out_.AppendShortest(residual);
     out_.Append('\n');
 }
 

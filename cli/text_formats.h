@@ -6,8 +6,9 @@
 //   errors      layer,t,max_error,l1_error,l2_error   one row per layer, U against the reference Y
 //                                    over nodes 0..N, h = SpaceStep:
 //                                    max |U-Y|, h * sum |U-Y|, sqrt(h * sum (U-Y)^2)
-//   iterations  layer,iteration,max_change   one row per Picard iteration of layers 1..M, as the
-//                                    solver reports them
+//   iterations  layer,iteration,max_change,residual   one row per iteration of layers 1..M, as
+//                                    the solver reports them: the largest change, and the largest
+//                                    |F_j| of the layer's equations at the new iterate
 // Numbers are the shortest texts that read back exactly, with '.', whatever the locale (the
 // report has its own format and the chosen decimal separator).
 //
@@ -46,7 +47,7 @@ public:
     // s is the state the layers come from: read at every layer, for its grid.
     LayerText(OutputFormat format, const solver::SolverState& s, char decimalSeparator, OutputWriter& out);
     void Layer(const solver::FinishedLayer& layer);
-    void Iteration(std::int32_t layer, std::int32_t iteration, double maxChange);
+    void Iteration(std::int32_t layer, std::int32_t iteration, double maxChange, double residual);
 
 private:
     void CsvLayer(const solver::FinishedLayer& layer);

@@ -212,6 +212,7 @@ struct Iteration {
     int Layer;
     int Number;
     double MaxChange;
+    double Residual;
 };
 
 std::vector<Iteration> IterationLines(const std::vector<std::string>& args) {
@@ -224,12 +225,12 @@ std::vector<Iteration> IterationLines(const std::vector<std::string>& args) {
     const std::vector<std::string> lines = Lines(r.Out);
     if (lines.empty())
         return trace;
-    EXPECT_EQ(lines[0], "layer,iteration,max_change");
+    EXPECT_EQ(lines[0], "layer,iteration,max_change,residual");
     for (std::size_t k = 1; k < lines.size(); ++k) {
         const std::vector<std::string> f = Fields(lines[k]);
-        EXPECT_EQ(f.size(), 3u) << lines[k];
-        if (f.size() == 3)
-            trace.push_back({std::stoi(f[0]), std::stoi(f[1]), Number(f[2])});
+        EXPECT_EQ(f.size(), 4u) << lines[k];
+        if (f.size() == 4)
+            trace.push_back({std::stoi(f[0]), std::stoi(f[1]), Number(f[2]), Number(f[3])});
     }
     return trace;
 }
@@ -295,8 +296,8 @@ TEST(CliIterationsTrace, IsTheSolversOwnTraceBitForBit) {
     solver::SolverState s;
     s.Sigma = 1.5;
     solver::RunComputation(s, {17, 9, 1e-7, solver::ConductivityForm::MeanPower},
-                           [&solvers](std::int32_t layer, std::int32_t number, double maxChange) {
-                               solvers.push_back({layer, number, maxChange});
+                           [&solvers](std::int32_t layer, std::int32_t number, double maxChange, double residual) {
+                               solvers.push_back({layer, number, maxChange, residual});
                            });
     ASSERT_EQ(trace.size(), solvers.size());
     EXPECT_GT(trace.size(), 9u * 3);
@@ -304,6 +305,7 @@ TEST(CliIterationsTrace, IsTheSolversOwnTraceBitForBit) {
         EXPECT_EQ(trace[k].Layer, solvers[k].Layer);
         EXPECT_EQ(trace[k].Number, solvers[k].Number);
         EXPECT_EQ(trace[k].MaxChange, solvers[k].MaxChange) << "line " << k + 2;
+        EXPECT_EQ(trace[k].Residual, solvers[k].Residual) << "line " << k + 2;
     }
 }
 
