@@ -42,8 +42,7 @@ std::string Duration(double seconds) {
     const auto whole = static_cast<long long>(seconds + 0.5);
     const long long h = whole / 3600, m = whole / 60 % 60, s = whole % 60;
     const auto twoDigits = [](long long v) { return std::string(v < 10 ? "0" : "") + std::to_string(v); };
-    return h > 0 ? std::to_string(h) + ":" + twoDigits(m) + ":" + twoDigits(s)
-                 : std::to_string(m) + ":" + twoDigits(s);
+    return h > 0 ? std::to_string(h) + ":" + twoDigits(m) + ":" + twoDigits(s) : std::to_string(m) + ":" + twoDigits(s);
 }
 
 double Work(const solver::GridOptions& grid) {
@@ -52,8 +51,7 @@ double Work(const solver::GridOptions& grid) {
 
 }  // namespace
 
-Progress::Progress(int fd, bool enabled, std::chrono::milliseconds delay,
-                   const std::vector<solver::GridOptions>& grids)
+Progress::Progress(int fd, bool enabled, std::chrono::milliseconds delay, const std::vector<solver::GridOptions>& grids)
     : fd_(fd), enabled_(enabled && !grids.empty()), delay_(delay), grids_(grids), start_(Clock::now()) {
     nextDraw_ = start_ + delay_;
     for (const solver::GridOptions& grid : grids_)

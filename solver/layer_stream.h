@@ -8,10 +8,10 @@
 //     onLayer(layer n)
 //
 // The scheme is the one the window's steps run (the same functions, on other storage), so every
-// layer holds the window's values bit for bit (with Picard, the window's solver). The faults are the window's too, with the same
-// precedence: the compute command fills Y only after the last layer of U, so a fault of the
-// reference is held back until every layer of U has been solved, and a fault of the solver on
-// the way takes its place. From a reference fault on, no further layer is passed on.
+// layer holds the window's values bit for bit (with Picard, the window's solver). The faults are the window's too, with
+// the same precedence: the compute command fills Y only after the last layer of U, so a fault of the reference is held
+// back until every layer of U has been solved, and a fault of the solver on the way takes its place. From a reference
+// fault on, no further layer is passed on.
 
 #include <cstdint>
 #include <functional>

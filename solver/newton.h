@@ -165,8 +165,8 @@ void SolveLayerNewton(SolverState& s, NewtonWork& w, Conductivity& conductivity,
         }
         if (!newtonKept) {
             newton_detail::PicardStep(s, w.K.data(), factor, previous, cur);
-            next = EvaluateLayer(conductivity, factor, n, previous, cur, w.NextK.data(), w.NextG.data(),
-                                 w.NextF.data());
+            next =
+                EvaluateLayer(conductivity, factor, n, previous, cur, w.NextK.data(), w.NextG.data(), w.NextF.data());
         }
         maxChange = 0.0;
         for (std::int32_t j = 0; j <= n; ++j)

@@ -94,8 +94,8 @@ inline double SweepFactor(const SolverState& s) {
 // LogSlope K_e (U[e+1] - U[e]) / (U[e] + U[e+1]): for values of one sign the quotient lies in
 // [-1, 1], so G_e stays finite where k' itself is unbounded (a + b -> 0 with an exponent below 1).
 template <class Conductivity>
-double EvaluateLayer(Conductivity& conductivity, double factor, std::int32_t n, const double* previous,
-                     const double* u, double* kOut = nullptr, double* gOut = nullptr, double* fOut = nullptr) {
+double EvaluateLayer(Conductivity& conductivity, double factor, std::int32_t n, const double* previous, const double* u,
+                     double* kOut = nullptr, double* gOut = nullptr, double* fOut = nullptr) {
     using rtl::CheckedAdd;
     using rtl::CheckedDivide;
     using rtl::CheckedMul;
@@ -111,8 +111,8 @@ double EvaluateLayer(Conductivity& conductivity, double factor, std::int32_t n, 
         if (kOut) {
             kOut[e] = k;
             const double sum = u[e] + u[e + 1];  // exact enough: only its sign and size matter here
-            gOut[e] = sum > 0.0 ? CheckedMul(CheckedMul(conductivity.LogSlope(), k), CheckedDivide(difference, sum))
-                                : 0.0;
+            gOut[e] =
+                sum > 0.0 ? CheckedMul(CheckedMul(conductivity.LogSlope(), k), CheckedDivide(difference, sum)) : 0.0;
         }
         if (e > 0) {
             const double f = CheckedSub(CheckedSub(u[e], previous[e]), CheckedMul(factor, CheckedSub(flux, fluxLeft)));
@@ -145,9 +145,9 @@ double EvaluateLayer(Conductivity& conductivity, double factor, std::int32_t n, 
 //
 // previous holds layer i - 1 at the nodes 0..N and cur receives layer i; both have N + 1 entries
 // and N >= 1. The work arrays are those of s. onIteration, if given, is told of each iteration with
-// the residual at the new iterate (EvaluateLayer), onTick of each iteration. Each interface's conductivity is formed once per
-// iteration and serves as CoefB of its left node and CoefA of its right node; a + b is
-// commutative, so this is the value of either order.
+// the residual at the new iterate (EvaluateLayer), onTick of each iteration. Each interface's conductivity is formed
+// once per iteration and serves as CoefB of its left node and CoefA of its right node; a + b is commutative, so this is
+// the value of either order.
 template <class Conductivity>
 void SolveLayer(SolverState& s, Conductivity& conductivity, double factor, std::int32_t i, const double* previous,
                 double* cur, const IterationObserver& onIteration, const IterationTick& onTick) {

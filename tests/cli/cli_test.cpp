@@ -314,8 +314,8 @@ TEST(CliIterationsTrace, IsTheSolversOwnTraceBitForBit) {
 // Newton's trace has the residual column too, and its layers end after far fewer iterations, the
 // residual squared from one to the next once it is small.
 TEST(CliSolver, NewtonsTraceShowsQuadraticConvergence) {
-    const std::vector<std::string> grid = {"--sigma", "2", "--conductivity", "mean-power", "--eps", "1e-12",
-                                           "--space-steps", "200", "--time-steps", "20"};
+    const std::vector<std::string> grid = {"--sigma",       "2",   "--conductivity", "mean-power", "--eps", "1e-12",
+                                           "--space-steps", "200", "--time-steps",   "20"};
     std::vector<std::string> newtonArgs = grid;
     newtonArgs.insert(newtonArgs.end(), {"--solver", "newton"});
     const std::vector<Iteration> newton = IterationLines(newtonArgs);
@@ -609,10 +609,28 @@ TEST(CliUsage, HelpSaysWhatIsSolvedAndListsEveryOption) {
     for (const char* words :
          {"u_t = (u^sigma u_x)_x", "from 1 to 2", "-L <= x <= L", "0 at both ends", "self-similar", "reference"})
         EXPECT_NE(problem.find(words), std::string::npos) << words;
-    for (const char* option :
-         {"--sigma", "--aux", "--decimal-separator", "--format study", "--format iterations", "--space-steps",
-          "--time-steps", "--eps", "--conductivity", "--refinements", "--time-refinement", "--plot", "--png", "--size",
-          "--scale", "--variant", "-h, --help", "Exit status", "lumbra-cli --sigma 2 --format study"})
+    for (const char* option : {"--sigma",
+                               "--aux",
+                               "--decimal-separator",
+                               "--format study",
+                               "--format iterations",
+                               "--space-steps",
+                               "--time-steps",
+                               "--eps",
+                               "--conductivity",
+                               "--refinements",
+                               "--time-refinement",
+                               "--plot",
+                               "--png",
+                               "--size",
+                               "--scale",
+                               "--variant",
+                               "--solver newton",
+                               "--progress",
+                               "--no-progress",
+                               "-h, --help",
+                               "Exit status",
+                               "lumbra-cli --sigma 2 --format study"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
     const ProcessResult version = Cli({"--version"});
     EXPECT_EQ(version.Status, 0);
