@@ -915,7 +915,8 @@ TEST(CliHeldOutput, AFailureAfterMuchOutputLeavesStdoutEmpty) {
     const ProcessResult r =
         Cli({"--sigma", "2", "--eps", "1e-16", "--space-steps", "20", "--time-steps", "40", "--format", "iterations"});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, "Layer 1 did not settle within 10000 iterations.\n");
+    EXPECT_TRUE(r.Err.starts_with("Layer 1 did not settle within 10000 iterations.\nthe largest change was still "))
+        << r.Err;
     EXPECT_EQ(r.Out, "");
 }
 
