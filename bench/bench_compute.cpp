@@ -93,3 +93,35 @@ void BM_StreamGrid(benchmark::State& state) {
 BENCHMARK(BM_StreamGrid)->Args({2000, 100})->Args({1000, 10000})->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// One grid streamed by either solver (range 2: 0 Picard, 1 Newton), at sigma 2 with the
+// mean-power conductivity and eps 1e-9 (range 3: 1 sum-power with eps 0.01 instead): the
+// solvers' goals are read side by side from the same program.
+void BM_LayerSolver(benchmark::State& state) {
+    const bool sumPower = state.range(3) == 1;
+    const solver::GridOptions grid{static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)),
+                                   sumPower ? 0.01 : 1e-9,
+                                   sumPower ? solver::ConductivityForm::SumPower : solver::ConductivityForm::MeanPower,
+                                   state.range(2) == 1 ? solver::LayerSolver::Newton : solver::LayerSolver::Picard};
+    double iterations = 0.0;
+    for (auto _ : state) {
+        solver::SolverState s;
+        s.Sigma = 2.0;
+        iterations = 0.0;
+        solver::StreamComputation(
+            s, grid, [](const solver::FinishedLayer& layer) { benchmark::DoNotOptimize(layer.U[1]); }, {},
+            [&iterations](std::int32_t, std::int32_t) { ++iterations; });
+    }
+    state.counters["iterations"] = iterations;
+}
+BENCHMARK(BM_LayerSolver)
+    ->ArgNames({"N", "M", "newton", "sum_power"})
+    ->Args({10, 10, 0, 1})
+    ->Args({10, 10, 1, 1})
+    ->Args({10000, 10, 0, 0})
+    ->Args({10000, 10, 1, 0})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

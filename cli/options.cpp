@@ -19,6 +19,7 @@ constexpr std::string_view Usage =
     "                  [--format report|csv|errors|study|iterations|json|study-json]\n"
     "                  [--header-comments]\n"
     "                  [--space-steps N] [--time-steps M] [--eps E] [--conductivity sum-power|mean-power]\n"
+    "                  [--solver picard|newton] [--progress | --no-progress]\n"
     "                  [--refinements K] [--time-refinement R]\n"
     "                  [--plot FILE | --png FILE] [--size WxH] [--scale S] [--variant lumbra|dotrell]\n"
     "       lumbra-cli -h | --help | --version\n";
@@ -31,7 +32,8 @@ constexpr std::string_view Details =
     "profile, a bump that is positive for |x| < 1 and 0 outside; the same closed formula at every\n"
     "later time, whose front moves out as t^(1/(sigma+2)), is the reference the numbers are compared\n"
     "with. The scheme is implicit: each time layer is found by Picard iterations, each a tridiagonal\n"
-    "solve, on N space intervals and M time steps (10 and 10 in the window).\n"
+    "solve, on N space intervals and M time steps (10 and 10 in the window), or by Newton's method\n"
+    "on the same equations (--solver newton).\n"
     "\n"
     "Writes what the window's graph command produces, or a table of the errors, to stdout.\n"
     "\n"
@@ -51,9 +53,11 @@ constexpr std::string_view Details =
     "                      l2_error,l2_order: the errors as --format errors gives them at the last\n"
     "                      layer (t = 2), and each order ln(e_previous/e) / ln(h_previous/h)\n"
     "                      (empty on the first line, and where an error is 0)\n"
-    "  --format iterations layer,iteration,max_change: every Picard iteration of every layer 1..M as\n"
-    "                      the solver runs it: the largest change at any node between the iterate\n"
-    "                      it starts from and the one it gives; a layer ends at the first <= eps\n"
+    "  --format iterations layer,iteration,max_change,residual: every iteration of every layer 1..M\n"
+    "                      as the solver runs it: the largest change at any node between the\n"
+    "                      iterate it starts from and the one it gives (a layer ends at the first\n"
+    "                      <= eps), and the largest residual |F_j| of the layer's equations at the\n"
+    "                      new iterate, so that linear and quadratic convergence can be compared\n"
     "  --format json       the run as one JSON document: the program, its version, every parameter\n"
     "                      (sigma as typed and as converted, the conductivity, the solver, N, M,\n"
     "                      eps, the decimal separator) and per layer t, the iterations and the\n"
@@ -79,6 +83,17 @@ constexpr std::string_view Details =
     "                      (a+b)^(1/(2 sigma)), the window's conductivity (default)\n"
     "  --conductivity mean-power\n"
     "                      ((a+b)/2)^sigma, the conductivity of u_t = (u^sigma u_x)_x\n"
+    "  --solver picard     each layer by Picard iterations: the conductivities from the previous\n"
+    "                      iterate, one tridiagonal sweep each (default; the window's scheme)\n"
+    "  --solver newton     each layer by Newton's method on the same equations, with the exact\n"
+    "                      (tridiagonal) Jacobian and the same sweep, stopping rule and bound.\n"
+    "                      Safeguard: a step is kept only if it lowers the largest residual; it is\n"
+    "                      halved up to 6 times (values below 0 are set to 0), and if none of\n"
+    "                      these lowers it, the iteration takes Picard's step instead\n"
+    "  --progress          show the progress line on stderr even when it is not a terminal, from\n"
+    "                      the start; on a terminal it appears by itself once a run has lasted\n"
+    "                      half a second (grid, layer, time so far and left), and is erased at the end\n"
+    "  --no-progress       never show it\n"
     "  --plot FILE         also draw the chart as the graph command leaves it and write it to FILE,\n"
     "                      in the format its name ends in: .png, .svg or .pdf (the last two are\n"
     "                      vector files); no display is needed, and the --format output still goes\n"
@@ -109,11 +124,14 @@ constexpr std::string_view Details =
     "                      errors and observed orders on 10x10, 20x40, 40x160 and 80x640, and\n"
     "                      their figure\n"
     "  lumbra-cli --sigma 2 --format iterations --space-steps 100 --time-steps 20\n"
-    "                      every Picard iteration's largest change, layer by layer\n"
+    "                      every Picard iteration's largest change and residual, layer by layer\n"
+    "  lumbra-cli --sigma 2 --format iterations --space-steps 100 --time-steps 20 --solver newton\n"
+    "                      the same for Newton's method: the residual squared at every iteration\n"
     "\n"
     "Exit status: 0 on success; 1 when the computation, an input field or the chart fails: one line\n"
     "on stderr, the message as the window's error box shows it (in a study, after the grid's name),\n"
-    "and nothing on stdout; 2 for a usage error, reported with this usage on stderr.\n";
+    "and nothing on stdout (a layer that did not settle adds a second line: its largest change and\n"
+    "what to try); 2 for a usage error, reported with this usage on stderr.\n";
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
@@ -227,6 +245,8 @@ constexpr Choice Formats[] = {
     {"study-json", static_cast<int>(OutputFormat::StudyJson)}};
 constexpr Choice Conductivities[] = {{"sum-power", static_cast<int>(solver::ConductivityForm::SumPower)},
                                      {"mean-power", static_cast<int>(solver::ConductivityForm::MeanPower)}};
+constexpr Choice Solvers[] = {{"picard", static_cast<int>(solver::LayerSolver::Picard)},
+                              {"newton", static_cast<int>(solver::LayerSolver::Newton)}};
 constexpr Choice Variants[] = {{"lumbra", static_cast<int>(ChartVariant::Lumbra)},
                                {"dotrell", static_cast<int>(ChartVariant::Dotrell)}};
 
@@ -285,11 +305,12 @@ constexpr OptionRow Rows[] = {
      [](Options& o, std::string_view, const OptionValue& v) {
          o.Grid.Conductivity = static_cast<solver::ConductivityForm>(v.Choice);
      }},
-    {"--refinements",
-     ValueKind::Whole,
-     1,
-     MaxRefinements,
-     {},
+    {"--solver", ValueKind::Choice, 0, 0, Solvers,
+     [](Options& o, std::string_view, const OptionValue& v) { o.Grid.Solver = static_cast<solver::LayerSolver>(v.Choice); }},
+    {"--progress", ValueKind::Flag, 0, 0, {}, [](Options& o, std::string_view, const OptionValue&) { o.Progress = true; }},
+    {"--no-progress", ValueKind::Flag, 0, 0, {},
+     [](Options& o, std::string_view, const OptionValue&) { o.Progress = false; }},
+    {"--refinements", ValueKind::Whole, 1, MaxRefinements, {},
      [](Options& o, std::string_view, const OptionValue& v) { o.Refinements = static_cast<int>(v.Whole); }},
     {"--time-refinement",
      ValueKind::Whole,
@@ -436,6 +457,8 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
     if (options.HeaderComments && (options.Format == OutputFormat::Report || options.Format == OutputFormat::Json ||
                                    options.Format == OutputFormat::StudyJson))
         throw EUsageError("--header-comments needs --format csv, errors, iterations or study");
+    if (given("--progress") && given("--no-progress"))
+        throw EUsageError("--progress and --no-progress contradict each other: give one of them");
     if (IsStudy(options.Format)) {
         if (given("--variant"))
             throw EUsageError("--variant chooses the window's chart, which --format study does not draw");

@@ -54,6 +54,7 @@ struct Options {
     // The run's program, version and parameters as "# key: value" lines before a csv header.
     bool HeaderComments = false;
     solver::GridOptions Grid;
+    std::optional<bool> Progress;  // unset: a progress line when stderr is a terminal
     // The study: Refinements grids, the first of them Grid; each next one with twice the space
     // steps and TimeRefinement times the time steps.
     int Refinements = 4;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -11,6 +13,7 @@
 #include "cli/chart_export.h"
 #include "cli/options.h"
 #include "cli/output_writer.h"
+#include "cli/progress.h"
 #include "cli/run_description.h"
 #include "cli/study.h"
 #include "cli/study_figure.h"
@@ -37,8 +40,30 @@ void WriteAll(int fd, std::string_view text) {
 
 void ReportFailure(std::string_view message) { WriteAll(STDERR_FILENO, rtl::MessageForDisplay(message) + "\n"); }
 
+// A run shows its progress on a terminal once it has lasted this long; --progress shows it at once.
+constexpr auto ProgressDelay = std::chrono::milliseconds(500);
+
+bool ShowsProgress(const Options& options) { return options.Progress.value_or(::isatty(STDERR_FILENO) == 1); }
+std::chrono::milliseconds DelayOfProgress(const Options& options) {
+    return options.Progress ? std::chrono::milliseconds(0) : ProgressDelay;
+}
+
+// What to try after a layer did not settle: the second line of the failure, lumbra-cli's own.
+std::string NotSettledHint(const solver::ELayerNotSettled& e, const Options& options) {
+    char change[32];
+    char* end = std::to_chars(change, change + sizeof change, e.LargestChange(), std::chars_format::scientific, 1).ptr;
+    return "the largest change was still " + std::string(change, static_cast<std::size_t>(end - change)) + " after " +
+           std::to_string(solver::MaxIterationsPerLayer) + " iterations; try " +
+           (options.Grid.Solver == solver::LayerSolver::Newton ? "" : "--solver newton, ") +
+           "more --time-steps or a larger --eps\n";
+}
+
 int ExecuteStudy(const Options& options, char separator) {
-    const std::vector<StudyRow> rows = RunStudy(options, separator);
+    std::vector<StudyRow> rows;
+    {
+        Progress progress(STDERR_FILENO, ShowsProgress(options), DelayOfProgress(options), StudyGrids(options));
+        rows = RunStudy(options, separator, &progress);
+    }
     // The figure before the table: a figure that cannot be written fails the run with stdout empty.
     if (options.Figure)
         ExportFigure(MakeStudyFigure(rows, options), options, separator);
@@ -58,10 +83,30 @@ int ExecuteStudy(const Options& options, char separator) {
     return ExitSuccess;
 }
 
+solver::IterationObserver IterationWriter(OutputFormat format, LayerText& text) {
+    if (format != OutputFormat::Iterations)
+        return {};
+    return [&text](std::int32_t layer, std::int32_t iteration, double maxChange, double residual) {
+        text.Iteration(layer, iteration, maxChange, residual);
+    };
+}
+
+// The solver's tick: the text counts the iterations, the progress line shows them.
+solver::IterationTick Ticks(LayerText& text, Progress& progress) {
+    return [&text, tick = progress.SolverTick()](std::int32_t layer, std::int32_t iteration) {
+        text.Tick(layer, iteration);
+        if (tick)
+            tick(layer, iteration);
+    };
+}
+
 // The layers as the solver finishes them, keeping two. A fault of the text (an error sum that
 // overflows) is held back until the computation has ended: the window computes everything before
 // anything is written, so a fault of the computation on a later layer is the one it reports.
-void StreamText(solver::SolverState& s, const solver::GridOptions& grid, LayerText& text) {
+// Only --format iterations attaches the iteration observer, whose residuals cost an evaluation of
+// every interface per iteration.
+void StreamText(solver::SolverState& s, const solver::GridOptions& grid, OutputFormat format, LayerText& text,
+                const solver::IterationTick& onTick) {
     std::exception_ptr textFault;
     solver::StreamComputation(
         s, grid,
@@ -74,9 +119,7 @@ void StreamText(solver::SolverState& s, const solver::GridOptions& grid, LayerTe
                 textFault = std::current_exception();
             }
         },
-        [&text](std::int32_t layer, std::int32_t iteration, double maxChange) {
-            text.Iteration(layer, iteration, maxChange);
-        });
+        IterationWriter(format, text), onTick);
     if (textFault)
         std::rethrow_exception(textFault);
 }
@@ -97,13 +140,14 @@ int Execute(const Options& options) {
     // Held until the run has succeeded: a failure part-way leaves stdout empty.
     OutputWriter out(STDOUT_FILENO, Delivery::Held);
     LayerText text(options.Format, s, separator, out, leading);
+    Progress progress(STDERR_FILENO, ShowsProgress(options), DelayOfProgress(options), {options.Grid});
     if (!options.Figure) {
-        StreamText(s, options.Grid, text);
+        StreamText(s, options.Grid, options.Format, text, Ticks(text, progress));
+        progress.Clear();
     } else {
         // The chart needs the whole tables, as the window holds them; the text is read from them.
-        solver::RunComputation(s, options.Grid, [&text](std::int32_t layer, std::int32_t iteration, double change) {
-            text.Iteration(layer, iteration, change);
-        });
+        solver::RunComputation(s, options.Grid, IterationWriter(options.Format, text), Ticks(text, progress));
+        progress.Clear();
         ForEachTableLayer(s, [&text](const solver::FinishedLayer& layer) { text.Layer(layer); });
         // The graph command plots first; in Dotrell the plot stops with the list error, the
         // figure shows what it had drawn, and no report follows.
@@ -143,6 +187,9 @@ int Run(std::span<const std::string_view> args) {
         return Execute(options);
     } catch (const EFigureError& e) {
         WriteAll(STDERR_FILENO, e.Message() + "\n");
+    } catch (const solver::ELayerNotSettled& e) {
+        ReportFailure(e.Message());
+        WriteAll(STDERR_FILENO, NotSettledHint(e, options));
     } catch (const rtl::Exception& e) {
         ReportFailure(e.Message());
     } catch (const std::bad_alloc&) {

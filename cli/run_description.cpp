@@ -25,7 +25,9 @@ std::string_view ConductivityName(solver::ConductivityForm form) {
     return form == solver::ConductivityForm::MeanPower ? "mean-power" : "sum-power";
 }
 
-std::string_view SolverName(const solver::GridOptions& /*grid*/) { return "picard"; }
+std::string_view SolverName(const solver::GridOptions& grid) {
+    return grid.Solver == solver::LayerSolver::Newton ? "newton" : "picard";
+}
 
 Json DescribeRun(const Options& options, const solver::SolverState& fields, char decimalSeparator) {
     Json parameters = {

@@ -36,7 +36,15 @@ void CheckStudyGrids(const Options& options) {
                           (n > MaxSteps ? "space" : "time") + " steps");
 }
 
-std::vector<StudyRow> RunStudy(const Options& options, char decimalSeparator, const std::function<void()>& afterLayer) {
+std::vector<solver::GridOptions> StudyGrids(const Options& options) {
+    std::vector<solver::GridOptions> grids;
+    for (int k = 0; k < options.Refinements; ++k)
+        grids.push_back(StudyGrid(options, k));
+    return grids;
+}
+
+std::vector<StudyRow> RunStudy(const Options& options, char decimalSeparator, Progress* progress,
+                               const std::function<void()>& afterLayer) {
     // A field the window would reject fails the run before any grid, with the window's message alone.
     solver::SolverState fields;
     solver::StoreInputs(fields, options.SigmaText, options.AuxText, decimalSeparator);
@@ -48,18 +56,28 @@ std::vector<StudyRow> RunStudy(const Options& options, char decimalSeparator, co
         // two layers of the grid being computed and a row per grid finished.
         solver::SolverState s;
         LayerError last;
+        const auto onGrid = [&](const std::string& message) {
+            return "Grid " + std::to_string(k + 1) + " of " + std::to_string(options.Refinements) + " (" +
+                   std::to_string(grid.SpaceSteps) + "x" + std::to_string(grid.TimeSteps) +
+                   "): " + rtl::MessageForDisplay(message);
+        };
+        if (progress)
+            progress->StartGrid(k);
         try {
             solver::StoreInputs(s, options.SigmaText, options.AuxText, decimalSeparator);
-            solver::StreamComputation(s, grid, [&s, &last, &afterLayer](const solver::FinishedLayer& layer) {
-                if (layer.Layer == s.TimeSteps)
-                    last = ComputeLayerError(s, layer);
-                if (afterLayer)
-                    afterLayer();
-            });
+            solver::StreamComputation(
+                s, grid,
+                [&s, &last, &afterLayer](const solver::FinishedLayer& layer) {
+                    if (layer.Layer == s.TimeSteps)
+                        last = ComputeLayerError(s, layer);
+                    if (afterLayer)
+                        afterLayer();
+                },
+                {}, progress ? progress->SolverTick() : solver::IterationTick{});
+        } catch (const solver::ELayerNotSettled& e) {
+            throw solver::ELayerNotSettled(onGrid(e.Message()), e.LargestChange());
         } catch (const rtl::Exception& e) {
-            throw rtl::Exception("Grid " + std::to_string(k + 1) + " of " + std::to_string(options.Refinements) + " (" +
-                                 std::to_string(grid.SpaceSteps) + "x" + std::to_string(grid.TimeSteps) +
-                                 "): " + rtl::MessageForDisplay(e.Message()));
+            throw rtl::Exception(onGrid(e.Message()));
         }
         rows.push_back({s.SpaceSteps, s.TimeSteps, s.SpaceStep, s.TimeStep, last});
     }

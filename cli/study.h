@@ -15,6 +15,7 @@
 #include "cli/options.h"
 #include "cli/output_writer.h"
 #include "cli/run_description.h"
+#include "cli/progress.h"
 #include "cli/text_formats.h"
 
 namespace cli {
@@ -33,11 +34,15 @@ solver::GridOptions StudyGrid(const Options& options, int k);
 // Raises the usage error of a study whose finest grid (the largest) passes MaxSteps.
 void CheckStudyGrids(const Options& options);
 
-// Computes every grid of the study that options describe, in order. The input fields are converted
-// first, as the window converts them; a failure on a grid is raised with the grid's number and size
-// before the window's message. afterLayer, if given, is called after every layer of every grid;
-// what it raises ends the study as it stands.
-std::vector<StudyRow> RunStudy(const Options& options, char decimalSeparator,
+// The grids of the study that options describe, in order.
+std::vector<solver::GridOptions> StudyGrids(const Options& options);
+
+// Computes every grid of the study that options describe, in order, told to progress if given.
+// The input fields are converted first, as the window converts them; a failure on a grid is raised
+// with the grid's number and size before the window's message (a layer that did not settle still
+// as solver::ELayerNotSettled, with its largest change). afterLayer, if given, is called after
+// every layer of every grid; what it raises ends the study as it stands.
+std::vector<StudyRow> RunStudy(const Options& options, char decimalSeparator, Progress* progress = nullptr,
                                const std::function<void()>& afterLayer = {});
 
 std::optional<double> ObservedOrder(double previousError, double error, double previousH, double h);

@@ -46,7 +46,7 @@ LayerText::LayerText(OutputFormat format, const solver::SolverState& s, char dec
         out_.Append("layer,t,max_error,l1_error,l2_error\n");
         break;
     case OutputFormat::Iterations:
-        out_.Append("layer,iteration,max_change\n");
+        out_.Append("layer,iteration,max_change,residual\n");
         break;
     case OutputFormat::Report:
     case OutputFormat::Study:
@@ -93,15 +93,17 @@ void LayerText::Layer(const solver::FinishedLayer& layer) {
     }
 }
 
-void LayerText::Iteration(std::int32_t layer, std::int32_t iteration, double maxChange) {
-    if (format_ == OutputFormat::Json) {
-        // A layer's iterations arrive numbered from 1 in order; the last one seen is its count.
-        if (!pendingIterations_.empty() && pendingIterations_.back().first == layer)
-            pendingIterations_.back().second = iteration;
-        else
-            pendingIterations_.emplace_back(layer, iteration);
+void LayerText::Tick(std::int32_t layer, std::int32_t iteration) {
+    if (format_ != OutputFormat::Json)
         return;
-    }
+    // A layer's iterations arrive numbered from 1 in order; the last one seen is its count.
+    if (!pendingIterations_.empty() && pendingIterations_.back().first == layer)
+        pendingIterations_.back().second = iteration;
+    else
+        pendingIterations_.emplace_back(layer, iteration);
+}
+
+void LayerText::Iteration(std::int32_t layer, std::int32_t iteration, double maxChange, double residual) {
     if (format_ != OutputFormat::Iterations)
         return;
     out_.AppendInteger(layer);
@@ -109,6 +111,8 @@ void LayerText::Iteration(std::int32_t layer, std::int32_t iteration, double max
     out_.AppendInteger(iteration);
     out_.Append(',');
     out_.AppendShortest(maxChange);
+    out_.Append(',');
+    out_.AppendShortest(residual);
     out_.Append('\n');
 }
 

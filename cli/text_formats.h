@@ -6,8 +6,9 @@
 //   errors      layer,t,max_error,l1_error,l2_error   one row per layer, U against the reference Y
 //                                    over nodes 0..N, h = SpaceStep:
 //                                    max |U-Y|, h * sum |U-Y|, sqrt(h * sum (U-Y)^2)
-//   iterations  layer,iteration,max_change   one row per Picard iteration of layers 1..M, as the
-//                                    solver reports them
+//   iterations  layer,iteration,max_change,residual   one row per iteration of layers 1..M, as
+//                                    the solver reports them: the largest change, and the largest
+//                                    |F_j| of the layer's equations at the new iterate
 //   json        the run's description (run_description.h), then "layers": one object per layer,
 //               {"layer", "t", "iterations", "max_error", "l1_error", "l2_error"}, on a line of its
 //               own, the errors as in errors and the iterations the layer took (0 for layer 0)
@@ -53,7 +54,10 @@ public:
     LayerText(OutputFormat format, const solver::SolverState& s, char decimalSeparator, OutputWriter& out,
               std::string_view leading = {});
     void Layer(const solver::FinishedLayer& layer);
-    void Iteration(std::int32_t layer, std::int32_t iteration, double maxChange);
+    // Every iteration as it ends (the solver's tick, which computes nothing for it): json counts them.
+    void Tick(std::int32_t layer, std::int32_t iteration);
+    // Every iteration with its largest change and residual: the rows of the iterations format.
+    void Iteration(std::int32_t layer, std::int32_t iteration, double maxChange, double residual);
     void Finish();
 
 private:

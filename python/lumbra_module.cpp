@@ -4,7 +4,7 @@
 //   solve  arguments -> input step (StoreInputs, as the window converts its field)
 //          -> the layer stream -> each finished layer into its row of u and y, its errors beside
 //   study  arguments -> cli::RunStudy, the grids of --format study -> one array per column
-//   trace  arguments -> the layer stream's Picard iterations -> three columns
+//   trace  arguments -> the layer stream's iterations -> four columns
 //
 // The arrays are allocated before the run (numpy owns them) and the stream writes each layer into
 // its row, so a layer is copied once, from the stream's two working layers. The GIL is released
@@ -105,11 +105,15 @@ std::int32_t CheckedSteps(const char* name, long long value, long long high) {
 }
 
 // Selects the layer solver by name; a known solver that this build lacks is named so.
-void StoreSolver(solver::GridOptions& /*grid*/, const std::string& name) {
-    if (name == "picard")
+void StoreSolver(solver::GridOptions& grid, const std::string& name) {
+    if (name == "picard") {
+        grid.Solver = solver::LayerSolver::Picard;
         return;
-    if (name == "newton")
-        throw py::value_error("solver 'newton': the Newton solver is not in this build");
+    }
+    if (name == "newton") {
+        grid.Solver = solver::LayerSolver::Newton;
+        return;
+    }
     throw py::value_error("solver must be 'picard' or 'newton', not '" + name + "'");
 }
 
@@ -178,7 +182,7 @@ struct Result {
     py::array T;           // per layer: the absolute time, 1 + the layer's time
     py::array U;           // layers x (N + 1): the numerical solution
     py::array Y;           // layers x (N + 1): the self-similar reference
-    py::array Iterations;  // per layer: Picard iterations, 0 for layer 0
+    py::array Iterations;  // per layer: the solver's iterations, 0 for layer 0
     py::array MaxError;    // per layer, as lumbra-cli --format errors
     py::array L1Error;
     py::array L2Error;
@@ -252,7 +256,7 @@ Result Solve(const py::object& sigma, long long spaceSteps, long long timeSteps,
                     finished = n + 1;
                     CheckSignals();
                 },
-                [iterations](std::int32_t layer, std::int32_t iteration, double) { iterations[layer] = iteration; });
+                {}, [iterations](std::int32_t layer, std::int32_t iteration) { iterations[layer] = iteration; });
             if (errorFault)
                 std::rethrow_exception(errorFault);
         } catch (const rtl::Exception& e) {
@@ -283,7 +287,7 @@ py::dict Trace(const py::object& sigma, long long spaceSteps, long long timeStep
                const std::optional<std::string>& decimalSeparator) {
     const Request r = ReadRequest(sigma, spaceSteps, timeSteps, eps, conductivity, solverName, decimalSeparator);
     std::vector<std::int32_t> layers, iterations;
-    std::vector<double> changes;
+    std::vector<double> changes, residuals;
     std::string failure;
     RunReleased([&] {
         try {
@@ -291,10 +295,11 @@ py::dict Trace(const py::object& sigma, long long spaceSteps, long long timeStep
             solver::StoreInputs(s, r.Options.SigmaText, r.Options.AuxText, r.Separator);
             solver::StreamComputation(
                 s, r.Options.Grid, [](const solver::FinishedLayer&) { CheckSignals(); },
-                [&](std::int32_t layer, std::int32_t iteration, double maxChange) {
+                [&](std::int32_t layer, std::int32_t iteration, double maxChange, double residual) {
                     layers.push_back(layer);
                     iterations.push_back(iteration);
                     changes.push_back(maxChange);
+                    residuals.push_back(residual);
                 });
         } catch (const rtl::Exception& e) {
             failure = rtl::MessageForDisplay(e.Message());
@@ -304,6 +309,7 @@ py::dict Trace(const py::object& sigma, long long spaceSteps, long long timeStep
     trace["layer"] = OwningArray(std::move(layers));
     trace["iteration"] = OwningArray(std::move(iterations));
     trace["max_change"] = OwningArray(std::move(changes));
+    trace["residual"] = OwningArray(std::move(residuals));
     if (!failure.empty())
         RaiseComputeError(failure, trace);
     return trace;
@@ -330,7 +336,7 @@ py::dict Study(const py::object& sigma, long long spaceSteps, long long timeStep
     std::string failure;
     RunReleased([&] {
         try {
-            rows = cli::RunStudy(r.Options, r.Separator, CheckSignals);
+            rows = cli::RunStudy(r.Options, r.Separator, nullptr, CheckSignals);
         } catch (const rtl::Exception& e) {
             failure = rtl::MessageForDisplay(e.Message());
         }
@@ -396,7 +402,7 @@ PYBIND11_MODULE(_lumbra, m) {
         .def_readonly("t", &Result::T, "Each layer's absolute time (1 + the layer's time), M + 1 of them.")
         .def_readonly("u", &Result::U, "The numerical solution, (M + 1) x (N + 1): u[n, j] at layer n, node j.")
         .def_readonly("y", &Result::Y, "The self-similar reference on the same grid, (M + 1) x (N + 1).")
-        .def_readonly("iterations", &Result::Iterations, "The Picard iterations each layer took (0 for layer 0).")
+        .def_readonly("iterations", &Result::Iterations, "The iterations each layer took (0 for layer 0).")
         .def_readonly("max_error", &Result::MaxError, "Per layer, max |u - y| over the nodes.")
         .def_readonly("l1_error", &Result::L1Error, "Per layer, h * sum |u - y|, h the space step.")
         .def_readonly("l2_error", &Result::L2Error, "Per layer, sqrt(h * sum (u - y)^2).")
@@ -418,8 +424,9 @@ PYBIND11_MODULE(_lumbra, m) {
           "sigma"_a, py::kw_only(), "space_steps"_a = 10, "time_steps"_a = 10, "eps"_a = 0.01,
           "conductivity"_a = "sum-power", "solver"_a = "picard", "decimal_separator"_a = py::none());
     m.def("trace", &Trace,
-          "Every Picard iteration of layers 1..M as the solver runs it: a dict of arrays\n"
-          "layer, iteration and max_change (the largest change at any node).",
+          "Every iteration of layers 1..M as the solver runs it: a dict of arrays layer,\n"
+          "iteration, max_change (the largest change at any node) and residual (the largest\n"
+          "residual of the layer's equations at the new iterate).",
           "sigma"_a, py::kw_only(), "space_steps"_a = 10, "time_steps"_a = 10, "eps"_a = 0.01,
           "conductivity"_a = "sum-power", "solver"_a = "picard", "decimal_separator"_a = py::none());
     m.def("study", &Study, "A grid study, as lumbra-cli --format study: a dict of arrays, one per column.", "sigma"_a,

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "platform/rtl/exception.h"
+#include "solver/newton.h"
 #include "solver/scheme.h"
 
 namespace solver {
 
 void StreamComputation(SolverState& s, const GridOptions& grid, const LayerObserver& onLayer,
-                       const IterationObserver& onIteration) {
+                       const IterationObserver& onIteration, const IterationTick& onTick) {
     scheme::SetUpGrid(s, grid);
     const auto nodes = static_cast<std::size_t>(s.SpaceSteps) + 1;
     std::vector<double> previous(nodes, 0.0);
@@ -40,10 +41,9 @@ void StreamComputation(SolverState& s, const GridOptions& grid, const LayerObser
 
     pass(0, previous);
     if (s.SpaceSteps >= 1) {
-        scheme::WithConductivity(grid.Conductivity, s.Sigma, [&](auto conductivity) {
-            const double factor = scheme::SweepFactor(s);
+        scheme::SolveLayersWith(s, grid.Conductivity, grid.Solver, onIteration, onTick, [&](auto&& solveLayer) {
             for (std::int32_t i = 1; i <= s.TimeSteps; ++i) {
-                scheme::SolveLayer(s, conductivity, factor, i, previous.data(), current.data(), onIteration);
+                solveLayer(i, previous.data(), current.data());
                 pass(i, current);
                 std::swap(previous, current);
             }

@@ -29,6 +29,9 @@ void FillProfile(const SolverState& s, double t, std::optional<double>& b, doubl
 
 // The two conductivities, with 1/Sigma (or ln 2) kept once it has been needed. Neither quotient is
 // evaluated on the zero path, so Sigma = 0 faults only where a + b > 0, as the formula does.
+// Both are functions k(s) of s = a + b alone, so dk/da = dk/db = k'(s); LogSlope() is
+// s k'(s) / k(s), a constant of the form (1/(2 Sigma) and Sigma), valid once operator() has
+// returned for a positive sum. Newton's Jacobian reads k' through it (newton.h).
 class SumPower {
 public:
     explicit SumPower(double sigma) : sigma_(sigma) {}
@@ -41,6 +44,7 @@ public:
             inverse_ = rtl::CheckedDivide(1.0, sigma_);
         return rtl::CheckedExp(rtl::CheckedDivide(rtl::CheckedMul(ln, *inverse_), 2.0));
     }
+    double LogSlope() const { return *inverse_ / 2.0; }
 
 private:
     double sigma_;
@@ -56,6 +60,7 @@ public:
             return 0.0;
         return rtl::CheckedExp(rtl::CheckedMul(sigma_, rtl::CheckedSub(rtl::CheckedLn(sum), ln2_)));
     }
+    double LogSlope() const { return sigma_; }
 
 private:
     double sigma_;
@@ -77,6 +82,55 @@ inline double SweepFactor(const SolverState& s) {
     return rtl::CheckedDivide(s.TimeStep, rtl::CheckedMul(s.SpaceStep, s.SpaceStep));
 }
 
+// The layer's discrete equations (see SolveLayer) as residuals at the interior nodes j = 1..N-1:
+//
+//   F_j(U) = U[j] - P[j] - factor (K_j (U[j+1] - U[j]) - K_{j-1} (U[j] - U[j-1])),
+//
+// P the previous layer, factor = TimeStep / SpaceStep^2 and K_e = k(U[e], U[e+1]) the
+// conductivity of interface e, between the nodes e and e + 1: the rows of the sweep's system
+// times TimeStep, in the unit of U. Returns max |F_j| (0 when N < 2: no equation). Each
+// interface is formed once; where kOut, gOut and fOut are given, they receive K_e and
+// G_e = k'(U[e] + U[e+1]) (U[e+1] - U[e]) for e = 0..N-1 and F_j for j = 1..N-1. G_e is formed as
+// LogSlope K_e (U[e+1] - U[e]) / (U[e] + U[e+1]): for values of one sign the quotient lies in
+// [-1, 1], so G_e stays finite where k' itself is unbounded (a + b -> 0 with an exponent below 1).
+template <class Conductivity>
+double EvaluateLayer(Conductivity& conductivity, double factor, std::int32_t n, const double* previous, const double* u,
+                     double* kOut = nullptr, double* gOut = nullptr, double* fOut = nullptr) {
+    using rtl::CheckedAdd;
+    using rtl::CheckedDivide;
+    using rtl::CheckedMul;
+    using rtl::CheckedSub;
+    if (n < 2)
+        return 0.0;
+    double largest = 0.0;
+    double fluxLeft = 0.0;
+    for (std::int32_t e = 0; e < n; ++e) {
+        const double k = conductivity(u[e], u[e + 1]);
+        const double difference = CheckedSub(u[e + 1], u[e]);
+        const double flux = CheckedMul(k, difference);
+        if (kOut) {
+            kOut[e] = k;
+            const double sum = u[e] + u[e + 1];  // exact enough: only its sign and size matter here
+            gOut[e] =
+                sum > 0.0 ? CheckedMul(CheckedMul(conductivity.LogSlope(), k), CheckedDivide(difference, sum)) : 0.0;
+        }
+        if (e > 0) {
+            const double f = CheckedSub(CheckedSub(u[e], previous[e]), CheckedMul(factor, CheckedSub(flux, fluxLeft)));
+            if (fOut)
+                fOut[e] = f;
+            largest = std::max(largest, std::fabs(f));
+        }
+        fluxLeft = flux;
+    }
+    return largest;
+}
+
+[[noreturn]] inline void RaiseNotSettled(std::int32_t layer, double largestChange) {
+    throw ELayerNotSettled("Layer " + std::to_string(layer) + " did not settle within " +
+                               std::to_string(MaxIterationsPerLayer) + " iterations",
+                           largestChange);
+}
+
 // Layer i (1..M) of the implicit scheme, for the nodes j = 1..N-1 with U = 0 held at both ends:
 //
 //   (U[j][i] - U[j][i-1]) / TimeStep = (k+ (U[j+1][i] - U[j][i]) - k- (U[j][i] - U[j-1][i])) / SpaceStep^2
@@ -90,12 +144,13 @@ inline double SweepFactor(const SolverState& s) {
 // nodes, the two ends included, is at most Eps.
 //
 // previous holds layer i - 1 at the nodes 0..N and cur receives layer i; both have N + 1 entries
-// and N >= 1. The work arrays are those of s. Each interface's conductivity is formed once per
-// iteration and serves as CoefB of its left node and CoefA of its right node; a + b is
-// commutative, so this is the value of either order.
+// and N >= 1. The work arrays are those of s. onIteration, if given, is told of each iteration with
+// the residual at the new iterate (EvaluateLayer), onTick of each iteration. Each interface's conductivity is formed
+// once per iteration and serves as CoefB of its left node and CoefA of its right node; a + b is commutative, so this is
+// the value of either order.
 template <class Conductivity>
 void SolveLayer(SolverState& s, Conductivity& conductivity, double factor, std::int32_t i, const double* previous,
-                double* cur, const IterationObserver& onIteration) {
+                double* cur, const IterationObserver& onIteration, const IterationTick& onTick) {
     using rtl::CheckedAdd;
     using rtl::CheckedDivide;
     using rtl::CheckedMul;
@@ -119,8 +174,7 @@ void SolveLayer(SolverState& s, Conductivity& conductivity, double factor, std::
     std::int32_t iterations = 0;
     while (maxChange > s.Eps) {
         if (++iterations > MaxIterationsPerLayer)
-            throw rtl::Exception("Layer " + std::to_string(i) + " did not settle within " +
-                                 std::to_string(MaxIterationsPerLayer) + " iterations");
+            RaiseNotSettled(i, maxChange);
         // Coefficients and forward elimination in one pass: the elimination's chain of divisions
         // overlaps the next interfaces' logarithms and exponentials.
         alpha[1] = 0.0;
@@ -150,7 +204,9 @@ void SolveLayer(SolverState& s, Conductivity& conductivity, double factor, std::
                 maxChange = change;
         }
         if (onIteration)
-            onIteration(i, iterations, maxChange);
+            onIteration(i, iterations, maxChange, EvaluateLayer(conductivity, factor, n, previous, cur));
+        if (onTick)
+            onTick(i, iterations);
         if (maxChange > s.Eps)
             for (std::int32_t j = 0; j <= n; ++j)
                 iterate[j] = cur[j];

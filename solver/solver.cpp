@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/rtl/checked_math.h"
+#include "solver/newton.h"
 #include "solver/scheme.h"
 
 namespace solver {
@@ -139,22 +140,31 @@ void FillReferenceTable(SolverState& s) {
 
 double InterfaceConductivity(const SolverState& s, double a, double b) { return scheme::SumPower(s.Sigma)(a, b); }
 
-void SolveLayers(SolverState& s, ConductivityForm form, const IterationObserver& onIteration) {
+namespace {
+
+void SolveTableLayers(SolverState& s, ConductivityForm form, LayerSolver solver, const IterationObserver& onIteration,
+                      const IterationTick& onTick) {
     if (s.SpaceSteps < 1)
         return;
-    scheme::WithConductivity(form, s.Sigma, [&](auto conductivity) {
-        const double factor = scheme::SweepFactor(s);
+    scheme::SolveLayersWith(s, form, solver, onIteration, onTick, [&](auto&& solveLayer) {
         for (std::int32_t i = 1; i <= s.TimeSteps; ++i) {
             const auto layer = static_cast<std::size_t>(i);
-            scheme::SolveLayer(s, conductivity, factor, i, s.U.Column(layer - 1), s.U.Column(layer), onIteration);
+            solveLayer(i, s.U.Column(layer - 1), s.U.Column(layer));
         }
     });
 }
 
-void RunComputation(SolverState& s, const GridOptions& grid, const IterationObserver& onIteration) {
+}  // namespace
+
+void SolveLayers(SolverState& s, ConductivityForm form, const IterationObserver& onIteration) {
+    SolveTableLayers(s, form, LayerSolver::Picard, onIteration, {});
+}
+
+void RunComputation(SolverState& s, const GridOptions& grid, const IterationObserver& onIteration,
+                    const IterationTick& onTick) {
     SetUpProblem(s, grid);
     FillInitialLayer(s);
-    SolveLayers(s, grid.Conductivity, onIteration);
+    SolveTableLayers(s, grid.Conductivity, grid.Solver, onIteration, onTick);
     FillReferenceTable(s);
 }
 

@@ -212,6 +212,7 @@ struct Iteration {
     int Layer;
     int Number;
     double MaxChange;
+    double Residual;
 };
 
 std::vector<Iteration> IterationLines(const std::vector<std::string>& args) {
@@ -224,12 +225,12 @@ std::vector<Iteration> IterationLines(const std::vector<std::string>& args) {
     const std::vector<std::string> lines = Lines(r.Out);
     if (lines.empty())
         return trace;
-    EXPECT_EQ(lines[0], "layer,iteration,max_change");
+    EXPECT_EQ(lines[0], "layer,iteration,max_change,residual");
     for (std::size_t k = 1; k < lines.size(); ++k) {
         const std::vector<std::string> f = Fields(lines[k]);
-        EXPECT_EQ(f.size(), 3u) << lines[k];
-        if (f.size() == 3)
-            trace.push_back({std::stoi(f[0]), std::stoi(f[1]), Number(f[2])});
+        EXPECT_EQ(f.size(), 4u) << lines[k];
+        if (f.size() == 4)
+            trace.push_back({std::stoi(f[0]), std::stoi(f[1]), Number(f[2]), Number(f[3])});
     }
     return trace;
 }
@@ -295,8 +296,8 @@ TEST(CliIterationsTrace, IsTheSolversOwnTraceBitForBit) {
     solver::SolverState s;
     s.Sigma = 1.5;
     solver::RunComputation(s, {17, 9, 1e-7, solver::ConductivityForm::MeanPower},
-                           [&solvers](std::int32_t layer, std::int32_t number, double maxChange) {
-                               solvers.push_back({layer, number, maxChange});
+                           [&solvers](std::int32_t layer, std::int32_t number, double maxChange, double residual) {
+                               solvers.push_back({layer, number, maxChange, residual});
                            });
     ASSERT_EQ(trace.size(), solvers.size());
     EXPECT_GT(trace.size(), 9u * 3);
@@ -304,7 +305,116 @@ TEST(CliIterationsTrace, IsTheSolversOwnTraceBitForBit) {
         EXPECT_EQ(trace[k].Layer, solvers[k].Layer);
         EXPECT_EQ(trace[k].Number, solvers[k].Number);
         EXPECT_EQ(trace[k].MaxChange, solvers[k].MaxChange) << "line " << k + 2;
+        EXPECT_EQ(trace[k].Residual, solvers[k].Residual) << "line " << k + 2;
     }
+}
+
+// --- the two solvers --------------------------------------------------------------------------
+
+// Newton's trace has the residual column too, and its layers end after far fewer iterations, the
+// residual squared from one to the next once it is small.
+TEST(CliSolver, NewtonsTraceShowsQuadraticConvergence) {
+    const std::vector<std::string> grid = {"--sigma",       "2",   "--conductivity", "mean-power", "--eps", "1e-12",
+                                           "--space-steps", "200", "--time-steps",   "20"};
+    std::vector<std::string> newtonArgs = grid;
+    newtonArgs.insert(newtonArgs.end(), {"--solver", "newton"});
+    const std::vector<Iteration> newton = IterationLines(newtonArgs);
+    const std::vector<Iteration> picard = IterationLines(grid);
+    EXPECT_EQ(IterationsPerLayer(newton).size(), 20u);
+    EXPECT_LT(2 * newton.size(), picard.size());
+    int squared = 0;
+    for (std::size_t k = 1; k < newton.size(); ++k)
+        if (newton[k].Number > 1 && newton[k - 1].Residual < 1e-4 && newton[k].Residual > 1e-13) {
+            EXPECT_LE(newton[k].Residual, 100 * newton[k - 1].Residual * newton[k - 1].Residual) << "line " << k + 2;
+            ++squared;
+        }
+    EXPECT_GE(squared, 10);
+}
+
+// --solver reaches every kind of run: the stream, the whole tables behind a figure, and the study.
+TEST(CliSolver, ReachesStreamsFiguresAndStudies) {
+    const std::string svg = testing::TempDir() + "cli_solver.svg";
+    for (const std::vector<std::string>& base :
+         {std::vector<std::string>{"--sigma", "2", "--format", "errors", "--space-steps", "40"},
+          std::vector<std::string>{"--sigma", "2", "--format", "errors", "--space-steps", "40", "--plot", svg},
+          std::vector<std::string>{"--sigma", "2", "--format", "study", "--refinements", "2"},
+          std::vector<std::string>{"--sigma", "2", "--format", "study", "--refinements", "2", "--plot", svg}}) {
+        std::vector<std::string> newtonArgs = base;
+        newtonArgs.insert(newtonArgs.end(), {"--solver", "newton"});
+        std::vector<std::string> picardArgs = base;
+        picardArgs.insert(picardArgs.end(), {"--solver", "picard"});
+        const ProcessResult newton = Cli(newtonArgs);
+        const ProcessResult picard = Cli(picardArgs);
+        const ProcessResult byDefault = Cli(base);
+        EXPECT_EQ(newton.Status, 0) << newton.Err;
+        EXPECT_EQ(picard.Out, byDefault.Out);
+        EXPECT_NE(newton.Out, picard.Out) << base.back();
+        EXPECT_EQ(Lines(newton.Out).size(), Lines(picard.Out).size());
+    }
+    std::remove(svg.c_str());
+}
+
+// The window's message, then what to try: --solver newton only where it was not the solver.
+TEST(CliSolver, ALayerThatDoesNotSettleSaysWhatToTry) {
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Message;
+        std::string Try;
+    };
+    const Case cases[] = {
+        {{"--sigma", "2", "--eps", "1e-300", "--space-steps", "20", "--time-steps", "40"},
+         "Layer 1 did not settle within 10000 iterations.\n",
+         "after 10000 iterations; try --solver newton, more --time-steps or a larger --eps\n"},
+        {{"--sigma", "2", "--eps", "1e-300", "--space-steps", "20", "--time-steps", "40", "--solver", "newton"},
+         "Layer 1 did not settle within 10000 iterations.\n",
+         "after 10000 iterations; try more --time-steps or a larger --eps\n"},
+        {{"--sigma", "2", "--eps", "1e-300", "--format", "study", "--refinements", "2"},
+         "Grid 1 of 2 (10x10): Layer 1 did not settle within 10000 iterations.\n",
+         "after 10000 iterations; try --solver newton, more --time-steps or a larger --eps\n"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = Cli(c.Args);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Out, "");
+        ASSERT_TRUE(r.Err.starts_with(c.Message)) << r.Err;
+        ASSERT_TRUE(r.Err.ends_with(c.Try)) << r.Err;
+        // The change between them, as 1.2e-03: a number that rounding cannot take below 1e-300.
+        const std::string hint = r.Err.substr(c.Message.size());
+        const std::string prefix = "the largest change was still ";
+        ASSERT_TRUE(hint.starts_with(prefix)) << hint;
+        const std::string change = hint.substr(prefix.size(), hint.size() - prefix.size() - c.Try.size() - 1);
+        EXPECT_EQ(change.size(), 7u) << change;
+        EXPECT_GT(Number(change), 1e-300) << change;
+    }
+}
+
+// --- progress ---------------------------------------------------------------------------------
+
+// The tests' stderr is a pipe: no line unless --progress asks for one, and then one that is
+// erased at the end, before the output or a failure's message.
+TEST(CliProgress, OnlyWhenAskedForOffATerminalAndErasedAtTheEnd) {
+    const std::vector<std::string> run = {"--sigma", "2", "--format", "errors", "--space-steps", "200"};
+    const ProcessResult plain = Cli(run);
+    EXPECT_EQ(plain.Err, "");
+    std::vector<std::string> off = run;
+    off.push_back("--no-progress");
+    EXPECT_EQ(Cli(off).Err, "");
+
+    std::vector<std::string> on = run;
+    on.push_back("--progress");
+    const ProcessResult shown = Cli(on);
+    EXPECT_EQ(shown.Status, 0);
+    EXPECT_EQ(shown.Out, plain.Out);
+    EXPECT_TRUE(shown.Err.starts_with("\rlayer 1 of 10, 0:00 elapsed\033[K")) << shown.Err;
+    EXPECT_TRUE(shown.Err.ends_with("\r\033[K")) << shown.Err;
+    EXPECT_EQ(shown.Err.find('\n'), std::string::npos);
+
+    const ProcessResult study = Cli({"--sigma", "2", "--format", "study", "--refinements", "2", "--progress"});
+    EXPECT_TRUE(study.Err.starts_with("\rgrid 1 of 2, layer 1 of 10, 0:00 elapsed\033[K")) << study.Err;
+
+    const ProcessResult failed = Cli({"--sigma", "2", "--eps", "1e-300", "--space-steps", "20", "--progress"});
+    EXPECT_EQ(failed.Status, 1);
+    EXPECT_NE(failed.Err.find("\r\033[KLayer 2 did not settle"), std::string::npos) << failed.Err;
 }
 
 // --- failures ---------------------------------------------------------------------------------
@@ -408,6 +518,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--sigma", "2", "--format", "csv", "--header-comments=yes"}, "--header-comments takes no value"},
         UsageCase{{"--sigma", "2", "--conductivity", "mean"},
                   "--conductivity needs sum-power or mean-power, not 'mean'"},
+        UsageCase{{"--sigma", "2", "--solver", "Newton"}, "--solver needs picard or newton, not 'Newton'"},
+        UsageCase{{"--sigma", "2", "--solver="}, "--solver needs picard or newton, not ''"},
+        UsageCase{{"--sigma", "2", "--solver"}, "--solver needs a value"},
+        UsageCase{{"--sigma", "2", "--progress=yes"}, "--progress takes no value"},
+        UsageCase{{"--sigma", "2", "--progress", "--no-progress"},
+                  "--progress and --no-progress contradict each other: give one of them"},
+        UsageCase{{"--sigma", "2", "--no-progress", "--no-progress"}, "--no-progress given twice"},
         UsageCase{{"--sigma", "2", "--png", "a.png", "--size", "0x10"},
                   "--size needs WxH with whole numbers from 1 to 8192, not '0x10'"},
         UsageCase{{"--sigma", "2", "--png", "a.png", "--size", "465"},
@@ -497,10 +614,28 @@ TEST(CliUsage, HelpSaysWhatIsSolvedAndListsEveryOption) {
     for (const char* words :
          {"u_t = (u^sigma u_x)_x", "from 1 to 2", "-L <= x <= L", "0 at both ends", "self-similar", "reference"})
         EXPECT_NE(problem.find(words), std::string::npos) << words;
-    for (const char* option :
-         {"--sigma", "--aux", "--decimal-separator", "--format study", "--format iterations", "--space-steps",
-          "--time-steps", "--eps", "--conductivity", "--refinements", "--time-refinement", "--plot", "--png", "--size",
-          "--scale", "--variant", "-h, --help", "Exit status", "lumbra-cli --sigma 2 --format study"})
+    for (const char* option : {"--sigma",
+                               "--aux",
+                               "--decimal-separator",
+                               "--format study",
+                               "--format iterations",
+                               "--space-steps",
+                               "--time-steps",
+                               "--eps",
+                               "--conductivity",
+                               "--refinements",
+                               "--time-refinement",
+                               "--plot",
+                               "--png",
+                               "--size",
+                               "--scale",
+                               "--variant",
+                               "--solver newton",
+                               "--progress",
+                               "--no-progress",
+                               "-h, --help",
+                               "Exit status",
+                               "lumbra-cli --sigma 2 --format study"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
     const ProcessResult version = Cli({"--version"});
     EXPECT_EQ(version.Status, 0);
@@ -785,7 +920,8 @@ TEST(CliHeldOutput, AFailureAfterMuchOutputLeavesStdoutEmpty) {
     const ProcessResult r =
         Cli({"--sigma", "2", "--eps", "1e-16", "--space-steps", "20", "--time-steps", "40", "--format", "iterations"});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, "Layer 1 did not settle within 10000 iterations.\n");
+    EXPECT_TRUE(r.Err.starts_with("Layer 1 did not settle within 10000 iterations.\nthe largest change was still "))
+        << r.Err;
     EXPECT_EQ(r.Out, "");
 }
 

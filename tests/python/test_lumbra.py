@@ -37,8 +37,9 @@ def table(text):
     return {name: np.array(column) for name, column in zip(header, zip(*rows))}
 
 
-def grid_args(sigma, n, m, conductivity):
-    return ["--sigma", sigma, "--space-steps", str(n), "--time-steps", str(m), "--conductivity", conductivity]
+def grid_args(sigma, n, m, conductivity, solver="picard"):
+    return ["--sigma", sigma, "--space-steps", str(n), "--time-steps", str(m), "--conductivity", conductivity,
+            "--solver", solver]
 
 
 # Sigma in each regime (a nearly linear one, the window's, a steep front), small and larger grids.
@@ -48,13 +49,15 @@ RUNS = [
     ("50", 10, 10, "sum-power"),
     ("2", 200, 30, "mean-power"),
     ("50", 150, 20, "sum-power"),
+    ("2", 10, 10, "sum-power", "newton"),
+    ("0.5", 300, 20, "mean-power", "newton"),
 ]
 
 
-@pytest.mark.parametrize("sigma,n,m,conductivity", RUNS)
-def test_arrays_equal_the_csv_errors_iterations_and_json(sigma, n, m, conductivity):
-    r = lumbra.solve(float(sigma), space_steps=n, time_steps=m, conductivity=conductivity)
-    args = grid_args(sigma, n, m, conductivity)
+@pytest.mark.parametrize("sigma,n,m,conductivity,solver", [run + ("picard",) * (5 - len(run)) for run in RUNS])
+def test_arrays_equal_the_csv_errors_iterations_and_json(sigma, n, m, conductivity, solver):
+    r = lumbra.solve(float(sigma), space_steps=n, time_steps=m, conductivity=conductivity, solver=solver)
+    args = grid_args(sigma, n, m, conductivity, solver)
 
     csv = table(cli(*args, "--format", "csv"))
     assert r.u.shape == r.y.shape == (m + 1, n + 1)
@@ -71,8 +74,8 @@ def test_arrays_equal_the_csv_errors_iterations_and_json(sigma, n, m, conductivi
     trace = table(cli(*args, "--format", "iterations"))
     last = {int(layer): int(k) for layer, k in zip(trace["layer"], trace["iteration"])}
     np.testing.assert_array_equal(r.iterations, [last.get(layer, 0) for layer in range(m + 1)])
-    ours = lumbra.trace(float(sigma), space_steps=n, time_steps=m, conductivity=conductivity)
-    for column in ("layer", "iteration", "max_change"):
+    ours = lumbra.trace(float(sigma), space_steps=n, time_steps=m, conductivity=conductivity, solver=solver)
+    for column in ("layer", "iteration", "max_change", "residual"):
         np.testing.assert_array_equal(ours[column], trace[column])
 
     # JSON: every number reads back as the csv's, exactly.
@@ -80,7 +83,7 @@ def test_arrays_equal_the_csv_errors_iterations_and_json(sigma, n, m, conductivi
     assert document["program"] == "lumbra-cli" and document["version"] == lumbra.__version__
     assert document["parameters"] == {
         "sigma_text": sigma, "sigma": float(sigma), "aux_text": "0", "aux": 0.0, "decimal_separator": ".",
-        "conductivity": conductivity, "solver": "picard", "space_steps": n, "time_steps": m, "eps": 0.01}
+        "conductivity": conductivity, "solver": solver, "space_steps": n, "time_steps": m, "eps": 0.01}
     layers = document["layers"]
     assert [layer["layer"] for layer in layers] == list(range(m + 1))
     np.testing.assert_array_equal([layer["t"] for layer in layers], errors["t"])
@@ -128,7 +131,8 @@ def test_a_failure_carries_the_windows_message_and_the_finished_layers(kwargs, f
     with pytest.raises(lumbra.ComputeError) as caught:
         lumbra.solve(sigma, decimal_separator=".", **kwargs)
     assert isinstance(caught.value, ArithmeticError)
-    assert str(caught.value) + "\n" == err
+    # The window's message is lumbra-cli's first line; a second one, its advice, is lumbra-cli's own.
+    assert str(caught.value) == err.splitlines()[0]
     partial = caught.value.partial
     n = kwargs.get("space_steps", 10)
     assert partial.u.shape == partial.y.shape == (finished, n + 1)
@@ -148,7 +152,7 @@ def test_a_studys_failure_names_its_grid_as_the_cli_does():
     assert status == 1
     with pytest.raises(lumbra.ComputeError) as caught:
         lumbra.study(2, eps=1e-16)
-    assert str(caught.value) + "\n" == err and caught.value.partial is None
+    assert str(caught.value) == err.splitlines()[0] and caught.value.partial is None
 
 
 def test_text_sigma_with_a_comma_is_converted_as_the_window_converts_it():
@@ -163,7 +167,6 @@ def test_text_sigma_with_a_comma_is_converted_as_the_window_converts_it():
 
 
 @pytest.mark.parametrize("kwargs,error,match", [
-    ({"solver": "newton"}, ValueError, "Newton solver is not in this build"),
     ({"solver": "gauss"}, ValueError, "'picard' or 'newton', not 'gauss'"),
     ({"conductivity": "power"}, ValueError, "'sum-power' or 'mean-power'"),
     ({"space_steps": 0}, ValueError, "space_steps must be at least 1"),

@@ -34,7 +34,7 @@ struct Streamed {
 using Iteration = std::tuple<std::int32_t, std::int32_t, double>;
 
 IterationObserver Recording(std::vector<Iteration>& iterations) {
-    return [&iterations](std::int32_t layer, std::int32_t iteration, double maxChange) {
+    return [&iterations](std::int32_t layer, std::int32_t iteration, double maxChange, double) {
         iterations.emplace_back(layer, iteration, maxChange);
     };
 }
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Sigmas, StreamFaults,
 TEST(StreamFaults, ASolverFaultAfterAHeldBackReferenceFaultTakesItsPlace) {
     // At -2.0001 the reference faults at layer 1, which the window's command reaches only after
     // layer 10 of U. A fault in the solver's layer 2 (here raised by the observer) comes first there.
-    const auto stopAtLayerTwo = [](std::int32_t layer, std::int32_t, double) {
+    const auto stopAtLayerTwo = [](std::int32_t layer, std::int32_t, double, double) {
         if (layer == 2)
             throw rtl::Exception("stopped in layer 2");
     };

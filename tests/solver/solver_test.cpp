@@ -18,7 +18,7 @@ namespace {
 using Trace = std::vector<std::vector<double>>;
 
 IterationObserver Recording(Trace& trace) {
-    return [&trace](std::int32_t layer, std::int32_t iteration, double maxChange) {
+    return [&trace](std::int32_t layer, std::int32_t iteration, double maxChange, double) {
         const auto i = static_cast<std::size_t>(layer);
         if (trace.size() <= i)
             trace.resize(i + 1);

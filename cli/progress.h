@@ -1,0 +1,58 @@
+#pragma once
+// The progress line of a long run, on stderr: which grid, which layer, the time so far and an
+// estimate of the time left,
+//
+//   grid 2 of 4, layer 37 of 160, 0:04 elapsed, about 0:11 left
+//
+// redrawn in place ("\r" ... "\033[K") at most a few times a second, and erased when the run ends
+// (the destructor) or before anything else is written to stderr (Clear). The estimate counts a
+// grid's work as its nodes times its layers, and extrapolates the rate of the layers finished so
+// far; it is left out until the first layer has finished.
+//
+// While a line may be on the screen, SIGINT and SIGTERM erase it before they end the process as
+// they would have: the output held back for stdout was never written, and its unnamed temporary
+// file vanishes with the process.
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "solver/solver.h"
+
+namespace cli {
+
+class Progress {
+public:
+    // A disabled line draws nothing and costs one test per call. An enabled one appears once the
+    // run has lasted delay (0: from the first update). grids: the run's grids, in order.
+    Progress(int fd, bool enabled, std::chrono::milliseconds delay, const std::vector<solver::GridOptions>& grids);
+    ~Progress();
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    bool Enabled() const { return enabled_; }
+    // Grid k (0-based) starts.
+    void StartGrid(int k);
+    // An iteration of layer (1..M) of the current grid has ended.
+    void Tick(std::int32_t layer);
+    // Erases the line, if one is shown.
+    void Clear();
+    // The tick to hand to the solver: empty when disabled, so that the solver is not even called.
+    solver::IterationTick SolverTick();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void Draw(std::int32_t layer);
+
+    int fd_;
+    bool enabled_;
+    std::chrono::milliseconds delay_;
+    std::vector<solver::GridOptions> grids_;
+    double totalWork_ = 0.0;
+    double workBefore_ = 0.0;  // of the grids before the current one
+    int grid_ = 0;
+    Clock::time_point start_;
+    Clock::time_point nextDraw_;
+};
+
+}  // namespace cli
