@@ -43,26 +43,24 @@ int CreateSpool() {
     return fd;
 }
 
-// All of data to fd; false with errno set when fd takes no more.
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 [[noreturn]] void RaiseOutputFailure(int error) {
     throw rtl::Exception(std::string("Cannot write the output: ") + std::strerror(error));
 }
 
 }  // namespace
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
 
 OutputWriter::~OutputWriter() {
     if (spool_ >= 0)
@@ -96,13 +94,13 @@ void OutputWriter::Drain() {
     const std::size_t size = used_;
     used_ = 0;
     if (!held_) {
-        if (!WriteAll(fd_, buffer_, size))
+        if (!WriteAll(fd_, {buffer_, size}))
             RaiseOutputFailure(errno);
         return;
     }
     if (spool_ < 0)
         spool_ = CreateSpool();
-    if (!WriteAll(spool_, buffer_, size))
+    if (!WriteAll(spool_, {buffer_, size}))
         RaiseSpoolFailure(SpoolFolder(), errno);
 }
 
@@ -133,7 +131,7 @@ void OutputWriter::CopySpoolToOutput() {
         }
         if (n == 0)
             return;
-        if (!WriteAll(fd_, buffer_, static_cast<std::size_t>(n)))
+        if (!WriteAll(fd_, {buffer_, static_cast<std::size_t>(n)}))
             RaiseOutputFailure(errno);
     }
 }
@@ -145,7 +143,7 @@ void OutputWriter::Flush() {
             // The buffer's bytes follow the spool's: they go to the spool's end first.
             const std::size_t size = used_;
             used_ = 0;
-            if (!WriteAll(spool_, buffer_, size))
+            if (!WriteAll(spool_, {buffer_, size}))
                 RaiseSpoolFailure(SpoolFolder(), errno);
             CopySpoolToOutput();
             ::close(spool_);

@@ -14,6 +14,10 @@
 
 namespace cli {
 
+// All of data to fd, going on after a partial or interrupted write; false, with errno set, when fd
+// takes no more.
+bool WriteAll(int fd, std::string_view data);
+
 enum class Delivery {
     Immediate,  // to the descriptor whenever the buffer fills
     Held,       // to the descriptor at Flush, all of it; nothing before

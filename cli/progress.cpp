@@ -5,6 +5,8 @@
 #include <csignal>
 #include <string>
 
+#include "cli/output_writer.h"
+
 namespace cli {
 
 namespace {
@@ -25,16 +27,6 @@ extern "C" void EraseAndEnd(int signal) {
     }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
-}
-
-void WriteAll(int fd, const std::string& text) {
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n <= 0)
-            return;  // a progress line is not worth failing the run for
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
 }
 
 // m:ss, or h:mm:ss from an hour on.
@@ -109,7 +101,7 @@ void Progress::Draw(std::int32_t layer) {
     if (done > 0.0)
         line += ", about " + Duration(elapsed * (totalWork_ - done) / done) + " left";
     line += "\033[K";
-    WriteAll(fd_, line);
+    WriteAll(fd_, line);  // a progress line is not worth failing the run for
     shownOn = fd_;
 }
 

@@ -29,15 +29,7 @@ namespace cli {
 
 namespace {
 
-void WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n <= 0)
-            return;  // nowhere left to complain to
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
+// What goes to stderr: when even that fails there is nowhere left to complain to.
 void ReportFailure(std::string_view message) { WriteAll(STDERR_FILENO, rtl::MessageForDisplay(message) + "\n"); }
 
 // A run shows its progress on a terminal once it has lasted this long; --progress shows it at once.
