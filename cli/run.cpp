@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/chart_export.h"
+#include "cli/layer_figures.h"
 #include "cli/options.h"
 #include "cli/output_writer.h"
 #include "cli/study.h"
@@ -42,15 +43,19 @@ int ExecuteStudy(const Options& options, char separator) {
     if (options.Figure)
         ExportFigure(MakeStudyFigure(rows, options), options, separator);
     OutputWriter out(STDOUT_FILENO);
-    WriteStudy(rows, out);
+    if (options.Table == TableStyle::Csv)
+        WriteStudy(rows, out);
+    else
+        WriteStudyTable(rows, options.Table, out);
     out.Flush();
     return ExitSuccess;
 }
 
-// The layers as the solver finishes them, keeping two. A fault of the text (an error sum that
-// overflows) is held back until the computation has ended: the window computes everything before
-// anything is written, so a fault of the computation on a later layer is the one it reports.
-void StreamText(solver::SolverState& s, const solver::GridOptions& grid, LayerText& text) {
+// The layers as the solver finishes them, keeping two, to the text and to the figures (which keep
+// the few layers they show). A fault of the text or the figures (an error sum that overflows) is
+// held back until the computation has ended: the window computes everything before anything is
+// written, so a fault of the computation on a later layer is the one it reports.
+void StreamLayers(solver::SolverState& s, const solver::GridOptions& grid, LayerText& text, LayerFigures& figures) {
     std::exception_ptr textFault;
     solver::StreamComputation(
         s, grid,
@@ -59,12 +64,14 @@ void StreamText(solver::SolverState& s, const solver::GridOptions& grid, LayerTe
                 return;
             try {
                 text.Layer(layer);
+                figures.Layer(s, layer);
             } catch (const rtl::EMathError&) {
                 textFault = std::current_exception();
             }
         },
-        [&text](std::int32_t layer, std::int32_t iteration, double maxChange) {
+        [&text, &figures](std::int32_t layer, std::int32_t iteration, double maxChange) {
             text.Iteration(layer, iteration, maxChange);
+            figures.Iteration(layer, iteration, maxChange);
         });
     if (textFault)
         std::rethrow_exception(textFault);
@@ -78,17 +85,21 @@ int Execute(const Options& options) {
 
     solver::SolverState s;
     solver::StoreInputs(s, options.SigmaText, options.AuxText, separator);
-    // Held until the run has succeeded: a failure part-way leaves stdout empty.
+    // Held until the run has succeeded: a failure part-way leaves stdout empty, and no figure.
     OutputWriter out(STDOUT_FILENO, Delivery::Held);
     LayerText text(options.Format, s, separator, out);
-    if (!options.Figure) {
-        StreamText(s, options.Grid, text);
-    } else {
-        // The chart needs the whole tables, as the window holds them; the text is read from them.
-        solver::RunComputation(s, options.Grid, [&text](std::int32_t layer, std::int32_t iteration, double change) {
+    LayerFigures figures(options);
+    if (options.Figure && options.Chart == ChartKind::Window) {
+        // The window's chart needs the whole tables, as the window holds them; the text is read
+        // from them.
+        solver::RunComputation(s, options.Grid, [&](std::int32_t layer, std::int32_t iteration, double change) {
             text.Iteration(layer, iteration, change);
+            figures.Iteration(layer, iteration, change);
         });
-        ForEachTableLayer(s, [&text](const solver::FinishedLayer& layer) { text.Layer(layer); });
+        ForEachTableLayer(s, [&](const solver::FinishedLayer& layer) {
+            text.Layer(layer);
+            figures.Layer(s, layer);
+        });
         // The graph command plots first; in Dotrell the plot stops with the list error, the
         // figure shows what it had drawn, and no report follows.
         const std::string plotFailure = ExportLayerChart(s, options, separator);
@@ -96,7 +107,13 @@ int Execute(const Options& options) {
             ReportFailure(plotFailure);
             return ExitFailure;
         }
+    } else {
+        StreamLayers(s, options.Grid, text, figures);
+        if (options.Figure)
+            ExportFigure(figures.MakeFigure(separator), options, separator);
     }
+    if (options.AnimationPath)
+        ExportAnimation(figures.MakeAnimation(separator), options, separator);
     out.Flush();
     return ExitSuccess;
 }

@@ -100,12 +100,14 @@ std::string ScientificText(Decimal d, char separator) {
 struct Placed {
     std::vector<Decimal> decimals;
     std::vector<double> values;
+    std::vector<int> ranks;
 
-    void Add(Decimal d, double v) {
+    void Add(Decimal d, double v, int rank = 0) {
         if (!values.empty() && v <= values.back())
             return;  // two decimals closer than the doubles can tell apart
         decimals.push_back(d);
         values.push_back(v);
+        ranks.push_back(rank);
     }
 };
 
@@ -127,7 +129,7 @@ void WriteLabels(AxisLayout& a, const Placed& placed, char separator) {
     const bool useFixed = fixedPossible && widestFixed <= std::max(ShortFixed, widestScientific);
     a.Ticks.clear();
     for (std::size_t k = 0; k < placed.values.size(); ++k)
-        a.Ticks.push_back({placed.values[k], useFixed ? fixed[k] : scientific[k]});
+        a.Ticks.push_back({placed.values[k], useFixed ? fixed[k] : scientific[k], placed.ranks[k]});
 }
 
 // A round step: Factor (1, 2 or 5) x 10^Exponent, between the smallest subnormal and 1e308.
@@ -233,6 +235,45 @@ void SetLinearRange(AxisLayout& a, double lo, double hi) {
     a.Hi = hi;
 }
 
+// 1, 2, 3, 4, 5, 6 and 8 times the decades within loLog..hiLog (less than a decade apart), ranked
+// (decade, 5, 2, 3, 4, 6, 8; the outermost two before all), and no more than n of them, those of
+// the lowest rank.
+Placed WithinADecade(double loLog, double hiLog, int n) {
+    constexpr double slack = 1e-9;
+    struct Candidate {
+        Decimal decimal;
+        double value;
+        int rank;
+    };
+    std::vector<Candidate> candidates;
+    constexpr int Mantissas[] = {1, 2, 3, 4, 5, 6, 8};
+    constexpr int Ranks[] = {0, 2, 3, 4, 1, 5, 6};
+    for (int d = static_cast<int>(std::floor(loLog)); d <= static_cast<int>(std::ceil(hiLog)); ++d)
+        for (int k = 0; k < 7; ++k) {
+            const double logValue = d + std::log10(Mantissas[k]);
+            if (logValue < loLog - slack || logValue > hiLog + slack)
+                continue;
+            if (const std::optional<double> v = ValueOf({Mantissas[k], d}))
+                if (candidates.empty() || *v > candidates.back().value)
+                    candidates.push_back({{Mantissas[k], d}, *v, Ranks[k]});
+        }
+    if (candidates.size() >= 2) {
+        candidates.front().rank = -1;
+        candidates.back().rank = -1;
+    }
+    std::vector<std::size_t> order(candidates.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return candidates[a].rank < candidates[b].rank; });
+    order.resize(std::min(order.size(), static_cast<std::size_t>(std::max(n, 2))));
+    std::sort(order.begin(), order.end());
+    Placed placed;
+    for (const std::size_t k : order)
+        placed.Add(candidates[k].decimal, candidates[k].value, candidates[k].rank);
+    return placed;
+}
+
 const double LogSmallest = std::log10(Smallest);
 const double LogLargest = std::log10(Largest);
 
@@ -250,8 +291,12 @@ Placed LogTicks(AxisLayout& a, double lo, double hi, int intervals) {
     hiLog = std::min(hiLog, LogLargest);
     a.Lo = loLog;
     a.Hi = hiLog;
-    if (hiLog - loLog < 1.0)
-        return LinearTicks(a.Min(), a.Max(), n);
+    if (hiLog - loLog < 1.0) {
+        // Round linear steps would crowd towards the high end; round mantissas spread evenly
+        // enough, where at least three of them fall within the range.
+        Placed placed = WithinADecade(loLog, hiLog, n);
+        return placed.values.size() >= 3 ? placed : LinearTicks(a.Min(), a.Max(), n);
+    }
 
     constexpr double slack = 1e-9;  // decades: the logarithm of a power of ten may miss the integer
     const int firstDecade = static_cast<int>(std::ceil(loLog - slack));
@@ -264,7 +309,7 @@ Placed LogTicks(AxisLayout& a, double lo, double hi, int intervals) {
             for (const int f : {1, 2, 5})
                 if (inRange(d + std::log10(f)))
                     if (const std::optional<double> v = ValueOf({f, d}))
-                        placed.Add({f, d}, *v);
+                        placed.Add({f, d}, *v, f == 1 ? 0 : f == 5 ? 1 : 2);
         return placed;
     }
     int every = 1;
