@@ -51,7 +51,9 @@ Figure MakeStudyFigure(const std::vector<StudyRow>& rows, const Options& options
     }
     if (anchor == 0.0)
         return figure;
-    anchor = std::max(anchor / 2.0, smallest);
+    // Half of it runs below the data, unless that leaves their range: then the line starts at it.
+    if (anchor / 2.0 >= smallest)
+        anchor /= 2.0;
     const double h0 = rows.front().H;
     for (const auto& [order, name, color] :
          {std::tuple{1, "order 1", graphics::clGray}, std::tuple{2, "order 2", graphics::clBlack}}) {

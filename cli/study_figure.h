@@ -3,9 +3,9 @@
 // on logarithmic axes, a line for each of the three norms, and two reference lines of slope 1 and 2
 // (e ~ C h and e ~ C h^2), against which the observed orders can be read by eye.
 //
-// The reference lines start at the coarsest grid's h, at half the smallest error there (but not
-// below the smallest error of any grid), so that they run below the data they are compared
-// with, and fall as C h^p until the finest grid's h or the smallest error, whichever comes first:
+// The reference lines start at the coarsest grid's h, at half the smallest error there (at that
+// error itself where half would be below every error), so that they run below the data they are
+// compared with, and fall as C h^p until the finest grid's h or the smallest error, whichever comes first:
 // they stay within the range of the data, which alone decides the axes.
 
 #include <vector>

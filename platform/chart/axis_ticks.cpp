@@ -235,27 +235,33 @@ void SetLinearRange(AxisLayout& a, double lo, double hi) {
     a.Hi = hi;
 }
 
-// 1, 2, 3, 4, 5, 6 and 8 times the decades within loLog..hiLog (less than a decade apart), ranked
-// (decade, 5, 2, 3, 4, 6, 8; the outermost two before all), and no more than n of them, those of
-// the lowest rank.
-Placed WithinADecade(double loLog, double hiLog, int n) {
+// Round mantissas times the decades within loLog..hiLog (less than two decades apart): 1, 1.2,
+// 1.5, 2, 2.5, 3, 4, 5, 6 and 8, ranked (decade, 5, 2, 3, 4, 1.5, 6, 8, 2.5, 1.2; the outermost
+// two before all), and no more than n of them, those of the lowest rank.
+Placed RoundMantissas(double loLog, double hiLog, int n) {
     constexpr double slack = 1e-9;
     struct Candidate {
         Decimal decimal;
         double value;
         int rank;
     };
+    struct Mantissa {
+        int digits;
+        int exponent;  // of the digits' last place, from the decade's
+        int rank;
+    };
+    constexpr Mantissa Mantissas[] = {{1, 0, 0}, {12, -1, 9}, {15, -1, 5}, {2, 0, 2}, {25, -1, 8},
+                                      {3, 0, 3}, {4, 0, 4},   {5, 0, 1},   {6, 0, 6}, {8, 0, 7}};
     std::vector<Candidate> candidates;
-    constexpr int Mantissas[] = {1, 2, 3, 4, 5, 6, 8};
-    constexpr int Ranks[] = {0, 2, 3, 4, 1, 5, 6};
     for (int d = static_cast<int>(std::floor(loLog)); d <= static_cast<int>(std::ceil(hiLog)); ++d)
-        for (int k = 0; k < 7; ++k) {
-            const double logValue = d + std::log10(Mantissas[k]);
+        for (const Mantissa& m : Mantissas) {
+            const Decimal decimal{m.digits, d + m.exponent};
+            const double logValue = d + std::log10(m.digits * std::pow(10.0, m.exponent));
             if (logValue < loLog - slack || logValue > hiLog + slack)
                 continue;
-            if (const std::optional<double> v = ValueOf({Mantissas[k], d}))
+            if (const std::optional<double> v = ValueOf(decimal))
                 if (candidates.empty() || *v > candidates.back().value)
-                    candidates.push_back({{Mantissas[k], d}, *v, Ranks[k]});
+                    candidates.push_back({decimal, *v, m.rank});
         }
     if (candidates.size() >= 2) {
         candidates.front().rank = -1;
@@ -294,7 +300,7 @@ Placed LogTicks(AxisLayout& a, double lo, double hi, int intervals) {
     if (hiLog - loLog < 1.0) {
         // Round linear steps would crowd towards the high end; round mantissas spread evenly
         // enough, where at least three of them fall within the range.
-        Placed placed = WithinADecade(loLog, hiLog, n);
+        Placed placed = RoundMantissas(loLog, hiLog, n);
         return placed.values.size() >= 3 ? placed : LinearTicks(a.Min(), a.Max(), n);
     }
 
@@ -310,6 +316,15 @@ Placed LogTicks(AxisLayout& a, double lo, double hi, int intervals) {
                 if (inRange(d + std::log10(f)))
                     if (const std::optional<double> v = ValueOf({f, d}))
                         placed.Add({f, d}, *v, f == 1 ? 0 : f == 5 ? 1 : 2);
+        // Over less than two decades, 1, 2 and 5 may leave an end far from any label.
+        const double span = hiLog - loLog;
+        const bool bareEnd = placed.values.size() < 2 || std::log10(placed.values.front()) - loLog > span * 0.15 ||
+                             hiLog - std::log10(placed.values.back()) > span * 0.15;
+        if (bareEnd && span < 2.0) {
+            Placed finer = RoundMantissas(loLog, hiLog, n);
+            if (finer.values.size() > placed.values.size())
+                return finer;
+        }
         return placed;
     }
     int every = 1;

@@ -215,7 +215,7 @@ PlotLayout LayOutPlot(const TChart& chart, LayoutRect room, const TextMetrics& m
     const int topRoom = line / 2;
     LayoutRect plot{r.Left, r.Top + topRoom, r.Width, r.Height - topRoom - bottomRoom};
     PlaceTicks(layout.Y, ys, plot.Height / (2 * line), separator, metrics, widestLabel);
-    ThinCrowdedLabels(layout.Y, plot.Height, line / 2, [line](const std::string&) { return line; });
+    ThinCrowdedLabels(layout.Y, plot.Height, line, [line](const std::string&) { return line; });
     const int leftRoom = layout.Y.LabelWidth + (layout.Y.LabelWidth > 0 ? LabelGap : 0) + TickLength;
     plot.Left += leftRoom;
     plot.Width -= leftRoom;
