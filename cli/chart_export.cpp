@@ -73,23 +73,61 @@ std::string ExportLayerChart(const solver::SolverState& s, const Options& option
     return outcome->plotFailure;
 }
 
+namespace {
+
+// A figure as the boundary takes it: its lines' records point into the figure, which must outlive
+// the request.
+struct FigureRequest {
+    std::vector<LumbraFigureLine> lines;
+    LumbraFigure figure{};
+
+    FigureRequest(const Figure& f, char decimalSeparator) {
+        for (const FigureLine& line : f.Lines)
+            lines.push_back({line.Name.c_str(), line.Color, line.Marked ? 1 : 0, line.Dashed ? 1 : 0, line.Width,
+                             static_cast<std::int32_t>(line.X.size()), line.X.data(), line.Y.data()});
+        figure = {f.Title.c_str(),
+                  f.XTitle.c_str(),
+                  f.YTitle.c_str(),
+                  f.XLogarithmic ? 1 : 0,
+                  f.YLogarithmic ? 1 : 0,
+                  decimalSeparator,
+                  static_cast<std::int32_t>(lines.size()),
+                  lines.data(),
+                  f.XRange ? 1 : 0,
+                  f.XRange ? f.XRange->Min : 0.0,
+                  f.XRange ? f.XRange->Max : 0.0,
+                  f.YRange ? 1 : 0,
+                  f.YRange ? f.YRange->Min : 0.0,
+                  f.YRange ? f.YRange->Max : 0.0};
+    }
+    FigureRequest(const FigureRequest&) = delete;
+    FigureRequest& operator=(const FigureRequest&) = delete;
+};
+
+}  // namespace
+
 void ExportFigure(const Figure& figure, const Options& options, char decimalSeparator) {
     const auto entry = reinterpret_cast<LumbraWriteFigureEntry>(LoadEntry(LUMBRA_WRITE_FIGURE_ENTRY));
-    std::vector<LumbraFigureLine> lines;
-    for (const FigureLine& line : figure.Lines)
-        lines.push_back({line.Name.c_str(), line.Color, line.Marked ? 1 : 0, static_cast<std::int32_t>(line.X.size()),
-                         line.X.data(), line.Y.data()});
-    const LumbraFigure request = {figure.Title.c_str(),
-                                  figure.XTitle.c_str(),
-                                  figure.YTitle.c_str(),
-                                  figure.XLogarithmic ? 1 : 0,
-                                  figure.YLogarithmic ? 1 : 0,
-                                  decimalSeparator,
-                                  static_cast<std::int32_t>(lines.size()),
-                                  lines.data()};
+    const FigureRequest request(figure, decimalSeparator);
     const LumbraFigureFile file = FigureFile(options);
     const auto outcome = std::make_unique<LumbraFigureOutcome>();
-    if (!entry(&request, &file, outcome.get()))
+    if (!entry(&request.figure, &file, outcome.get()))
+        throw EFigureError(outcome->error);
+}
+
+void ExportAnimation(const std::vector<Figure>& frames, const Options& options, char decimalSeparator) {
+    const auto entry = reinterpret_cast<LumbraWriteAnimationEntry>(LoadEntry(LUMBRA_WRITE_ANIMATION_ENTRY));
+    std::vector<std::unique_ptr<FigureRequest>> requests;
+    std::vector<LumbraFigure> figures;
+    for (const Figure& frame : frames) {
+        requests.push_back(std::make_unique<FigureRequest>(frame, decimalSeparator));
+        figures.push_back(requests.back()->figure);
+    }
+    const LumbraFigureFile file = {options.AnimationPath->c_str(), LumbraFigureGif, options.AnimationWidth,
+                                   options.AnimationHeight, options.Scale};
+    const auto outcome = std::make_unique<LumbraFigureOutcome>();
+    if (!entry(figures.data(), static_cast<std::int32_t>(figures.size()), options.FramesPerSecond, &file,
+               outcome.get()))
         throw EFigureError(outcome->error);
 }
 

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "cli/options.h"
-#include "cli/study_figure.h"
+#include <vector>
+
+#include "cli/figure.h"
 #include "platform/rtl/exception.h"
 #include "solver/solver_state.h"
 
@@ -29,5 +31,9 @@ std::string ExportLayerChart(const solver::SolverState& s, const Options& option
 // Draws figure and writes it to options.Figure. Raises EFigureError when the module cannot be
 // loaded or the file cannot be written.
 void ExportFigure(const Figure& figure, const Options& options, char decimalSeparator);
+
+// Draws the frames into an animated GIF at options.AnimationPath, options.FramesPerSecond.
+// Raises EFigureError as ExportFigure does.
+void ExportAnimation(const std::vector<Figure>& frames, const Options& options, char decimalSeparator);
 
 }  // namespace cli

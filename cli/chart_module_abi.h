@@ -18,8 +18,9 @@
 extern "C" {
 #endif
 
-/* The file's format; the executable decides it (from --png, or --plot's extension). */
-enum LumbraFigureFormat { LumbraFigurePng = 0, LumbraFigureSvg = 1, LumbraFigurePdf = 2 };
+/* The file's format; the executable decides it (from --png, or --plot's extension; an animation
+ * is a GIF). */
+enum LumbraFigureFormat { LumbraFigurePng = 0, LumbraFigureSvg = 1, LumbraFigurePdf = 2, LumbraFigureGif = 3 };
 
 /* The file to write. width x height is the picture in pixels at a density of 1 (96 dots per inch);
  * a PNG holds scale times as many pixels in each direction and says so in its resolution, a vector
@@ -62,13 +63,16 @@ typedef int (*LumbraWriteLayerChartEntry)(const struct LumbraGridTables* tables,
 #define LUMBRA_WRITE_LAYER_CHART_ENTRY "LumbraCliWriteLayerChart"
 
 /* A figure of lines, drawn as given: a plain white chart with a title, a legend of the lines and
- * titled axes, each linear or logarithmic (where a value <= 0 has no place and is left out). */
+ * titled axes, each linear or logarithmic (where a value <= 0 has no place and is left out). The
+ * ranges span the points, padded so that none sits on the frame, unless the figure fixes them. */
 struct LumbraFigureLine {
-    const char* name; /* in the legend */
+    const char* name; /* in the legend; empty: no entry */
     uint32_t color;   /* red in the lowest byte, green in the next, blue in the third */
     int marked;       /* nonzero: a mark at every point besides the line through them */
-    int32_t count;
-    const double* x; /* count values each; the line runs through the points in ascending x */
+    int dashed;       /* nonzero: a dashed line */
+    int width;        /* of the line, in pixels */
+    int32_t count;    /* 0: an entry of the legend alone, a key to the line's style */
+    const double* x;  /* count values each; the line runs through the points in ascending x */
     const double* y;
 };
 
@@ -81,6 +85,12 @@ struct LumbraFigure {
     char decimalSeparator; /* of the axes' labels */
     int32_t lineCount;
     const struct LumbraFigureLine* lines;
+    int xFixed; /* nonzero: the x axis spans xMin..xMax (before its padding), not the points */
+    double xMin;
+    double xMax;
+    int yFixed; /* likewise for the y axis */
+    double yMin;
+    double yMax;
 };
 
 /* The figure drawn and written to the file. Returns 1 when the file was written, 0 otherwise
@@ -88,6 +98,14 @@ struct LumbraFigure {
 typedef int (*LumbraWriteFigureEntry)(const struct LumbraFigure* figure, const struct LumbraFigureFile* file,
                                       struct LumbraFigureOutcome* outcome);
 #define LUMBRA_WRITE_FIGURE_ENTRY "LumbraCliWriteFigure"
+
+/* The frames, each a figure as above, drawn in order into an animated GIF (file.format
+ * LumbraFigureGif) that shows each for 1/framesPerSecond seconds and loops. The frames should fix
+ * their axes, so that they do not jump from frame to frame. Returns 1 when the file was written,
+ * 0 otherwise (outcome.error says why). */
+typedef int (*LumbraWriteAnimationEntry)(const struct LumbraFigure* frames, int32_t frameCount, int framesPerSecond,
+                                         const struct LumbraFigureFile* file, struct LumbraFigureOutcome* outcome);
+#define LUMBRA_WRITE_ANIMATION_ENTRY "LumbraCliWriteAnimation"
 
 #ifdef __cplusplus
 }

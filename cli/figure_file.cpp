@@ -28,20 +28,11 @@ std::string Failure(const LumbraFigureFile& file, const QString& reason) {
     return "Cannot write the chart to '" + std::string(file.path) + "': " + reason.toStdString();
 }
 
-// The picture at scale times the pixel density: lines, texts and marks all grow with it, as the
-// painter draws in the chart's own width x height units.
 bool WritePng(const chart::TChart& chart, const LumbraFigureFile& file, QSaveFile& out, QString& reason) {
-    const QSize pixels(qRound(file.width * file.scale), qRound(file.height * file.scale));
-    QImage image(pixels, QImage::Format_RGB32);
+    QImage image = DrawChartImage(chart, file);
     if (image.isNull()) {
         reason = "Not enough memory for a picture of that size";
         return false;
-    }
-    image.setDevicePixelRatio(file.scale);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        chart::PaintChart(painter, chart, QRect(0, 0, file.width, file.height));
     }
     // The file's resolution, set only now: the painter sizes the fonts by the image's density,
     // which must stay the screen's while the chart is drawn, or the texts would grow twice.
@@ -92,6 +83,20 @@ bool WritePdf(const chart::TChart& chart, const LumbraFigureFile& file, QSaveFil
 }
 
 }  // namespace
+
+// The picture at scale times the pixel density: lines, texts and marks all grow with it, as the
+// painter draws in the chart's own width x height units.
+QImage DrawChartImage(const chart::TChart& chart, const LumbraFigureFile& file) {
+    const QSize pixels(qRound(file.width * file.scale), qRound(file.height * file.scale));
+    QImage image(pixels, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    image.setDevicePixelRatio(file.scale);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    chart::PaintChart(painter, chart, QRect(0, 0, file.width, file.height));
+    return image;
+}
 
 std::string WriteChartFile(const chart::TChart& chart, const LumbraFigureFile& file) {
     QSaveFile out(QString::fromLocal8Bit(file.path));

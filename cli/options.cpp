@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/study.h"
+#include "solver/solver_state.h"
 
 namespace cli {
 
@@ -21,7 +22,9 @@ constexpr std::string_view Usage =
     "                  [--space-steps N] [--time-steps M] [--eps E] [--conductivity sum-power|mean-power]\n"
     "                  [--solver picard|newton] [--progress | --no-progress]\n"
     "                  [--refinements K] [--time-refinement R]\n"
-    "                  [--plot FILE | --png FILE] [--size WxH] [--scale S] [--variant lumbra|dotrell]\n"
+    "                  [--table csv|text|markdown|latex]\n"
+    "                  [--plot FILE | --png FILE] [--chart figure|window] [--variant lumbra|dotrell]\n"
+    "                  [--times T1,T2,...] [--animate FILE.gif] [--fps F] [--size WxH] [--scale S]\n"
     "       lumbra-cli -h | --help | --version\n";
 
 constexpr std::string_view Details =
@@ -75,8 +78,8 @@ constexpr std::string_view Details =
     "                      apply to its finest grid. The text is written layer by layer as the\n"
     "                      solver finishes them, keeping two layers: memory grows with N, not M.\n"
     "                      Output beyond 64 KB waits in an unnamed file in $TMPDIR (else /tmp)\n"
-    "                      until the run has succeeded. A chart keeps every point of the grid:\n"
-    "                      with --plot or --png, (N+1)*(M+1) <= 50000000 (800 MB of tables)\n"
+    "                      until the run has succeeded. The window's chart (--chart window) keeps\n"
+    "                      every point: (N+1)*(M+1) <= 50000000 (800 MB of tables)\n"
     "  --eps E             tolerance of each layer's iterations (default 0.01), finite and > 0;\n"
     "                      a layer that has not settled after 10000 iterations is a failure\n"
     "  --conductivity sum-power\n"
@@ -94,23 +97,49 @@ constexpr std::string_view Details =
     "                      the start; on a terminal it appears by itself once a run has lasted\n"
     "                      half a second (grid, layer, time so far and left), and is erased at the end\n"
     "  --no-progress       never show it\n"
-    "  --plot FILE         also draw the chart as the graph command leaves it and write it to FILE,\n"
-    "                      in the format its name ends in: .png, .svg or .pdf (the last two are\n"
-    "                      vector files); no display is needed, and the --format output still goes\n"
-    "                      to stdout. With --format study the figure is the study's instead: the\n"
-    "                      three errors against h on logarithmic axes, with lines of slope 1 and 2\n"
-    "                      to read the orders against (640x480 unless --size is given)\n"
-    "  --png FILE          the same, always as PNG\n"
-    "  --size WxH          the chart's size in pixels (default 465x337, each side 1..8192)\n"
+    "  --table csv         the study's table as csv (default)\n"
+    "  --table text        the study's table aligned for the terminal: errors with 4 significant\n"
+    "                      digits, orders with 2 decimals; markdown: a pipe table; latex: a\n"
+    "                      booktabs tabular (\\toprule, \\midrule, \\bottomrule)\n"
+    "  --plot FILE         also draw a figure and write it to FILE, in the format its name ends in:\n"
+    "                      .png, .svg or .pdf (the last two are vector files); no display is\n"
+    "                      needed, and the --format output still goes to stdout. The figure\n"
+    "                      (640x480 unless --size is given), by the format:\n"
+    "                        report, csv  the solution: u against x at the chosen times (--times),\n"
+    "                                     the numerical solution solid, the reference dashed in\n"
+    "                                     the same colour, the run's parameters in the title\n"
+    "                        errors       the three errors against t, on a logarithmic y axis\n"
+    "                        iterations   each chosen layer's largest change against the\n"
+    "                                     iteration, on a logarithmic y axis, with eps\n"
+    "                        study        the three errors against h on logarithmic axes, with\n"
+    "                                     lines of slope 1 and 2 to read the orders against\n"
+    "                      A figure keeps only the layers it shows, so any grid can be drawn.\n"
+    "  --png FILE          the window's chart, always as PNG (as --plot FILE --chart window)\n"
+    "  --chart figure      what --plot draws for the format, as above (default with --plot)\n"
+    "  --chart window      the window's chart as the graph command leaves it, 465x337 unless\n"
+    "                      --size is given (default with --png or --variant); it keeps every\n"
+    "                      point of the grid: (N+1)*(M+1) <= 50000000 (800 MB of tables)\n"
+    "  --variant lumbra    the window chart of Lumbra, 22 line series (default)\n"
+    "  --variant dotrell   the window chart of Dotrell, 6 point series: its graph command stops at\n"
+    "                      series 6, so the partial chart is written, the list error goes to\n"
+    "                      stderr, nothing to stdout, and the status is 1\n"
+    "  --times T1,T2,...   the times of the solution and iterations figures, each from 1 to 2 (at\n"
+    "                      most 20); each picks the nearest layer, and the legend shows that\n"
+    "                      layer's own time. Default: five layers evenly spread from the first to\n"
+    "                      the last (fewer when M < 4; from layer 1 for the iterations)\n"
+    "  --animate FILE.gif  also write the layers over time as an animated GIF: the numerical\n"
+    "                      solution against the reference on fixed axes, the time in the legend;\n"
+    "                      at most 200 frames, the layers evenly chosen with the first and the last\n"
+    "                      (640x480 unless --size is given; --scale applies)\n"
+    "  --fps F             the animation's frames per second, 1 <= F <= 50 (default 20)\n"
+    "  --size WxH          the figure's size in pixels (each side 1..8192)\n"
     "  --scale S           draw a PNG at S times the pixel density (default 1): WxH at scale 2 is a\n"
     "                      picture of 2W x 2H pixels with lines and labels twice as thick, and its\n"
     "                      resolution says 192 dots per inch; at most 8192 pixels a side\n"
-    "  --variant lumbra    the chart of Lumbra, 22 line series (default)\n"
-    "  --variant dotrell   the chart of Dotrell, 6 point series: its graph command stops at series\n"
-    "                      6, so the partial chart is written, the list error goes to stderr,\n"
-    "                      nothing to stdout, and the status is 1\n"
-    "                      (--size, --scale and --variant need --plot or --png; --variant\n"
-    "                      chooses the window's chart, not a study's figure)\n"
+    "                      (--size and --scale need --plot, --png or --animate; --chart and\n"
+    "                      --variant need --plot or --png)\n"
+    "  A figure or animation is written only when the whole run has succeeded, and replaces its\n"
+    "  file only once complete.\n"
     "  -h, --help          this text; status 0\n"
     "  --version           the version; status 0\n"
     "\n"
@@ -119,16 +148,20 @@ constexpr std::string_view Details =
     "'--' ends the options.\n"
     "\n"
     "Examples:\n"
-    "  lumbra-cli --sigma 2 --plot chart.pdf          the report, and the chart as a PDF\n"
+    "  lumbra-cli --sigma 2 --space-steps 200 --time-steps 400 --times 1,1.5,2 --plot u.pdf\n"
+    "                      the report, and the solution at t = 1, 1.5 and 2 as a PDF\n"
+    "  lumbra-cli --sigma 2 --space-steps 200 --time-steps 400 --format errors --animate u.gif\n"
+    "                      the errors of every layer, and the moving front as an animation\n"
+    "  lumbra-cli --sigma 2 --png chart.png           the report, and the window's chart\n"
     "  lumbra-cli --sigma 2 --format study --conductivity mean-power --eps 1e-9 --plot study.svg\n"
     "                      errors and observed orders on 10x10, 20x40, 40x160 and 80x640, and\n"
-    "                      their figure\n"
+    "                      their figure (add --table text for a table to read)\n"
     "  lumbra-cli --sigma 2 --format iterations --space-steps 100 --time-steps 20\n"
     "                      every Picard iteration's largest change and residual, layer by layer\n"
     "  lumbra-cli --sigma 2 --format iterations --space-steps 100 --time-steps 20 --solver newton\n"
     "                      the same for Newton's method: the residual squared at every iteration\n"
     "\n"
-    "Exit status: 0 on success; 1 when the computation, an input field or the chart fails: one line\n"
+    "Exit status: 0 on success; 1 when the computation, an input field or a figure fails: one line\n"
     "on stderr, the message as the window's error box shows it (in a study, after the grid's name),\n"
     "and nothing on stdout (a layer that did not settle adds a second line: its largest change and\n"
     "what to try); 2 for a usage error, reported with this usage on stderr.\n";
@@ -190,12 +223,63 @@ FigureFormat FormatOfName(std::string_view name) {
     throw EUsageError("--plot needs a file name ending in .png, .svg or .pdf, not " + Quoted(name));
 }
 
+// --animate's file: a GIF, by the end of its name in either case.
+void SetAnimation(Options& options, std::string_view path) {
+    if (path.empty())
+        throw EUsageError("--animate needs a file name");
+    const auto dot = path.rfind('.');
+    std::string extension(dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1));
+    for (char& c : extension)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (extension != "gif")
+        throw EUsageError("--animate needs a file name ending in .gif, not " + Quoted(path));
+    options.AnimationPath = std::string(path);
+}
+
+// "1,1.5,2": absolute times within [StartTime, StartTime + 1], in C syntax, at most MaxChosenTimes.
+void ParseTimes(std::string_view text, Options& options) {
+    const std::string rule = "--times needs times from 1 to 2 separated by commas (1,1.5,2), not ";
+    std::vector<double> times;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string_view item = text.substr(start, comma - start);
+        double t = 0.0;
+        const auto [end, error] =
+            std::from_chars(item.data(), item.data() + item.size(), t, std::chars_format::general);
+        if (item.empty() || error != std::errc() || end != item.data() + item.size())
+            throw EUsageError(rule + Quoted(text));
+        if (!(t >= solver::StartTime && t <= solver::StartTime + 1.0))
+            throw EUsageError("--times: " + Quoted(item) + " is not within the run's times, from 1 to 2");
+        times.push_back(t);
+        if (comma == text.size())
+            break;
+        start = comma + 1;
+    }
+    if (times.size() > static_cast<std::size_t>(MaxChosenTimes))
+        throw EUsageError("--times takes at most " + std::to_string(MaxChosenTimes) + " times, not " +
+                          std::to_string(times.size()));
+    options.Times = std::move(times);
+}
+
 void SetFigure(Options& options, std::string_view option, FigureFormat format, std::string_view path) {
     if (options.Figure)
         throw EUsageError("--plot and --png name the same figure: give one of them");
     if (path.empty())
         throw EUsageError(std::string(option) + " needs a file name");
     options.Figure = FigureTarget{std::string(path), format};
+}
+
+// A picture of chartWidth x chartHeight drawn at scale must have from 1 to MaxChartSide pixels a side.
+void CheckPictureSize(int chartWidth, int chartHeight, double scale, std::string_view scaleText) {
+    // Capped only so that the message's numbers stay whole numbers; no cap is ever drawn.
+    const double width = std::min(std::round(chartWidth * scale), 1e12);
+    const double height = std::min(std::round(chartHeight * scale), 1e12);
+    if (!(width >= 1 && height >= 1 && width <= MaxChartSide && height <= MaxChartSide))
+        throw EUsageError("--scale " + Quoted(scaleText) + " makes the picture " +
+                          std::to_string(static_cast<long long>(width)) + "x" +
+                          std::to_string(static_cast<long long>(height)) + " pixels; each side must be from 1 to " +
+                          std::to_string(MaxChartSide));
 }
 
 // The cells of an N x M grid's tables, (N+1)*(M+1).
@@ -247,6 +331,12 @@ constexpr Choice Conductivities[] = {{"sum-power", static_cast<int>(solver::Cond
                                      {"mean-power", static_cast<int>(solver::ConductivityForm::MeanPower)}};
 constexpr Choice Solvers[] = {{"picard", static_cast<int>(solver::LayerSolver::Picard)},
                               {"newton", static_cast<int>(solver::LayerSolver::Newton)}};
+constexpr Choice Charts[] = {{"figure", static_cast<int>(ChartKind::Figure)},
+                             {"window", static_cast<int>(ChartKind::Window)}};
+constexpr Choice Tables[] = {{"csv", static_cast<int>(TableStyle::Csv)},
+                             {"text", static_cast<int>(TableStyle::Text)},
+                             {"markdown", static_cast<int>(TableStyle::Markdown)},
+                             {"latex", static_cast<int>(TableStyle::Latex)}};
 constexpr Choice Variants[] = {{"lumbra", static_cast<int>(ChartVariant::Lumbra)},
                                {"dotrell", static_cast<int>(ChartVariant::Dotrell)}};
 
@@ -348,6 +438,28 @@ constexpr OptionRow Rows[] = {
      [](Options& o, std::string_view, const OptionValue& v) { o.Scale = v.Number; }},
     {"--variant", ValueKind::Choice, 0, 0, Variants,
      [](Options& o, std::string_view, const OptionValue& v) { o.Variant = static_cast<ChartVariant>(v.Choice); }},
+    {"--chart", ValueKind::Choice, 0, 0, Charts,
+     [](Options& o, std::string_view, const OptionValue& v) { o.Chart = static_cast<ChartKind>(v.Choice); }},
+    {"--times",
+     ValueKind::Text,
+     0,
+     0,
+     {},
+     [](Options& o, std::string_view, const OptionValue& v) { ParseTimes(v.Text, o); }},
+    {"--animate",
+     ValueKind::Text,
+     0,
+     0,
+     {},
+     [](Options& o, std::string_view, const OptionValue& v) { SetAnimation(o, v.Text); }},
+    {"--fps",
+     ValueKind::Whole,
+     1,
+     MaxFramesPerSecond,
+     {},
+     [](Options& o, std::string_view, const OptionValue& v) { o.FramesPerSecond = static_cast<int>(v.Whole); }},
+    {"--table", ValueKind::Choice, 0, 0, Tables,
+     [](Options& o, std::string_view, const OptionValue& v) { o.Table = static_cast<TableStyle>(v.Choice); }},
 };
 
 const OptionRow* FindRow(std::string_view name) {
@@ -459,39 +571,62 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
         throw EUsageError("--header-comments needs --format csv, errors, iterations or study");
     if (given("--progress") && given("--no-progress"))
         throw EUsageError("--progress and --no-progress contradict each other: give one of them");
-    if (IsStudy(options.Format)) {
-        if (given("--variant"))
-            throw EUsageError("--variant chooses the window's chart, which --format study does not draw");
-        if (!given("--size")) {
-            options.ChartWidth = StudyFigureWidth;
-            options.ChartHeight = StudyFigureHeight;
+    // --png and --variant have always meant the window's chart; --chart says so by name.
+    if (!given("--chart") && (given("--png") || given("--variant")))
+        options.Chart = ChartKind::Window;
+    for (std::string_view option : {"--chart", "--variant"})
+        if (given(option) && !options.Figure)
+            throw EUsageError(std::string(option) + " needs --plot or --png");
+    if (given("--variant") && options.Chart != ChartKind::Window)
+        throw EUsageError("--variant chooses the window's chart: give --chart window");
+    if (!given("--size")) {
+        if (options.Chart == ChartKind::Figure) {
+            options.ChartWidth = FigureWidth;
+            options.ChartHeight = FigureHeight;
         }
+    } else {
+        options.AnimationWidth = options.ChartWidth;
+        options.AnimationHeight = options.ChartHeight;
+    }
+    if (given("--fps") && !options.AnimationPath)
+        throw EUsageError("--fps needs --animate");
+    if (given("--table") && options.Format != OutputFormat::Study)
+        throw EUsageError("--table needs --format study");
+    if (options.HeaderComments && options.Table != TableStyle::Csv)
+        throw EUsageError("--header-comments goes with the csv table, not --table " +
+                          std::string(options.Table == TableStyle::Text       ? "text"
+                                      : options.Table == TableStyle::Markdown ? "markdown"
+                                                                              : "latex"));
+    const bool timedFigure = options.Figure && options.Chart == ChartKind::Figure &&
+                             (options.Format == OutputFormat::Report || options.Format == OutputFormat::Csv ||
+                              options.Format == OutputFormat::Json || options.Format == OutputFormat::Iterations);
+    if (given("--times") && !timedFigure)
+        throw EUsageError("--times needs --plot with --format report, csv, json or iterations");
+    if (IsStudy(options.Format)) {
+        if (options.Chart == ChartKind::Window)
+            throw EUsageError("--format study draws its own figure, not the window's chart");
+        if (options.AnimationPath)
+            throw EUsageError("--animate shows a run's layers, which --format study does not keep");
         CheckStudyGrids(options);
     } else {
         for (std::string_view option : {"--refinements", "--time-refinement"})
             if (given(option))
                 throw EUsageError(std::string(option) + " needs --format study");
-        // Only a chart keeps every layer: the text formats keep two.
+        // Only the window's chart keeps every layer: the text formats and the figures keep a few.
         const long long cells = Cells(options.Grid);
-        if (options.Figure && cells > MaxTableCells)
+        if (options.Figure && options.Chart == ChartKind::Window && cells > MaxTableCells)
             throw EUsageError("the grid has " + std::to_string(cells) +
-                              " cells; with a chart, (N+1)*(M+1) must be "
+                              " cells; with the window's chart, (N+1)*(M+1) must be "
                               "at most " +
                               std::to_string(MaxTableCells));
     }
-    for (std::string_view option : {"--size", "--scale", "--variant"})
-        if (given(option) && !options.Figure)
-            throw EUsageError(std::string(option) + " needs --plot or --png");
-    if (options.Figure && options.Figure->Format == FigureFormat::Png) {
-        // Capped only so that the message's numbers stay whole numbers; no cap is ever drawn.
-        const double width = std::min(std::round(options.ChartWidth * options.Scale), 1e12);
-        const double height = std::min(std::round(options.ChartHeight * options.Scale), 1e12);
-        if (!(width >= 1 && height >= 1 && width <= MaxChartSide && height <= MaxChartSide))
-            throw EUsageError("--scale " + Quoted(scaleText) + " makes the picture " +
-                              std::to_string(static_cast<long long>(width)) + "x" +
-                              std::to_string(static_cast<long long>(height)) + " pixels; each side must be from 1 to " +
-                              std::to_string(MaxChartSide));
-    }
+    for (std::string_view option : {"--size", "--scale"})
+        if (given(option) && !options.Figure && !options.AnimationPath)
+            throw EUsageError(std::string(option) + " needs --plot, --png or --animate");
+    if (options.AnimationPath)
+        CheckPictureSize(options.AnimationWidth, options.AnimationHeight, options.Scale, scaleText);
+    if (options.Figure && options.Figure->Format == FigureFormat::Png)
+        CheckPictureSize(options.ChartWidth, options.ChartHeight, options.Scale, scaleText);
     return options;
 }
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/rtl/exception.h"
 #include "solver/solver.h"
@@ -24,6 +25,12 @@ enum class Action { Run, Help, Version };
 // StudyJson is the study so.
 enum class OutputFormat { Report, Csv, Errors, Study, Iterations, Json, StudyJson };
 enum class ChartVariant { Lumbra, Dotrell };
+// What --plot draws for the layer formats: a figure of its own (the solution, the errors or the
+// iterations, by the format), or the window's chart as its graph command leaves it.
+enum class ChartKind { Figure, Window };
+// The study's table: the csv, or aligned for the terminal, a Markdown pipe table or a LaTeX
+// booktabs tabular.
+enum class TableStyle { Csv, Text, Markdown, Latex };
 // The figure's file format: --png's, or the one --plot's file name ends in.
 enum class FigureFormat { Png, Svg, Pdf };
 
@@ -40,8 +47,13 @@ inline constexpr long long MaxTableCells = 50'000'000;
 inline constexpr long long MaxSteps = 10'000'000;
 // The largest chart picture, in pixels along either side (after --scale).
 inline constexpr int MaxChartSide = 8192;
-inline constexpr int StudyFigureWidth = 640;
-inline constexpr int StudyFigureHeight = 480;
+inline constexpr int FigureWidth = 640;  // every figure but the window's chart, the animation's too
+inline constexpr int FigureHeight = 480;
+// An animation shows at most this many layers; --fps at most MaxFramesPerSecond (a GIF's delay
+// is counted in hundredths of a second, and viewers slow down anything below two).
+inline constexpr int MaxFrames = 200;
+inline constexpr int MaxFramesPerSecond = 50;
+inline constexpr int MaxChosenTimes = 20;
 // A study of more grids than this would pass MaxSteps from any start.
 inline constexpr int MaxRefinements = 24;
 
@@ -60,12 +72,21 @@ struct Options {
     int Refinements = 4;
     int TimeRefinement = 4;
     std::optional<FigureTarget> Figure;
-    // The window's chart, Chart1, is 465 x 337; a study's figure, with its legend and axis titles,
-    // is StudyFigureWidth x StudyFigureHeight unless --size says otherwise.
+    ChartKind Chart = ChartKind::Figure;
+    // The absolute times of the solution figure's layers (each the nearest layer's), in the order
+    // given; empty: five layers evenly spread from 0 to M.
+    std::vector<double> Times;
+    // The window's chart, Chart1, is 465 x 337; every other figure, with its legend and axis
+    // titles, is FigureWidth x FigureHeight unless --size says otherwise.
     int ChartWidth = 465;
     int ChartHeight = 337;
-    double Scale = 1.0;  // pixels of a PNG per pixel of the chart
+    double Scale = 1.0;  // pixels of a PNG (and of the animation) per pixel of the chart
     ChartVariant Variant = ChartVariant::Lumbra;
+    std::optional<std::string> AnimationPath;  // a GIF of the layers over time
+    int AnimationWidth = FigureWidth;
+    int AnimationHeight = FigureHeight;
+    int FramesPerSecond = 20;
+    TableStyle Table = TableStyle::Csv;
 };
 
 // A study's two forms, the csv and the JSON.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/chart_export.h"
+#include "cli/layer_figures.h"
 #include "cli/options.h"
 #include "cli/output_writer.h"
 #include "cli/progress.h"
@@ -69,17 +70,23 @@ int ExecuteStudy(const Options& options, char separator) {
     } else {
         if (options.HeaderComments)
             out.Append(HeaderComments(description));
-        WriteStudy(rows, out);
+        if (options.Table == TableStyle::Csv)
+            WriteStudy(rows, out);
+        else
+            WriteStudyTable(rows, options.Table, out);
     }
     out.Flush();
     return ExitSuccess;
 }
 
-solver::IterationObserver IterationWriter(OutputFormat format, LayerText& text) {
+// The iteration observer of the format that writes and draws every iteration; its residuals cost
+// an evaluation of every interface per iteration, so the other formats go without.
+solver::IterationObserver IterationWriter(OutputFormat format, LayerText& text, LayerFigures& figures) {
     if (format != OutputFormat::Iterations)
         return {};
-    return [&text](std::int32_t layer, std::int32_t iteration, double maxChange, double residual) {
+    return [&text, &figures](std::int32_t layer, std::int32_t iteration, double maxChange, double residual) {
         text.Iteration(layer, iteration, maxChange, residual);
+        figures.Iteration(layer, iteration, maxChange);
     };
 }
 
@@ -92,13 +99,12 @@ solver::IterationTick Ticks(LayerText& text, Progress& progress) {
     };
 }
 
-// The layers as the solver finishes them, keeping two. A fault of the text (an error sum that
-// overflows) is held back until the computation has ended: the window computes everything before
-// anything is written, so a fault of the computation on a later layer is the one it reports.
-// Only --format iterations attaches the iteration observer, whose residuals cost an evaluation of
-// every interface per iteration.
-void StreamText(solver::SolverState& s, const solver::GridOptions& grid, OutputFormat format, LayerText& text,
-                const solver::IterationTick& onTick) {
+// The layers as the solver finishes them, keeping two, to the text and to the figures (which keep
+// the few layers they show). A fault of the text or the figures (an error sum that overflows) is
+// held back until the computation has ended: the window computes everything before anything is
+// written, so a fault of the computation on a later layer is the one it reports.
+void StreamLayers(solver::SolverState& s, const solver::GridOptions& grid, LayerText& text, LayerFigures& figures,
+                  const solver::IterationObserver& onIteration, const solver::IterationTick& onTick) {
     std::exception_ptr textFault;
     solver::StreamComputation(
         s, grid,
@@ -107,11 +113,12 @@ void StreamText(solver::SolverState& s, const solver::GridOptions& grid, OutputF
                 return;
             try {
                 text.Layer(layer);
+                figures.Layer(s, layer);
             } catch (const rtl::EMathError&) {
                 textFault = std::current_exception();
             }
         },
-        IterationWriter(format, text), onTick);
+        onIteration, onTick);
     if (textFault)
         std::rethrow_exception(textFault);
 }
@@ -129,18 +136,21 @@ int Execute(const Options& options) {
         leading = JsonArrayHead(DescribeRun(options, s, separator), "layers");
     else if (options.HeaderComments)
         leading = HeaderComments(DescribeRun(options, s, separator));
-    // Held until the run has succeeded: a failure part-way leaves stdout empty.
+    // Held until the run has succeeded: a failure part-way leaves stdout empty, and no figure.
     OutputWriter out(STDOUT_FILENO, Delivery::Held);
     LayerText text(options.Format, s, separator, out, leading);
+    LayerFigures figures(options);
     Progress progress(STDERR_FILENO, ShowsProgress(options), DelayOfProgress(options), {options.Grid});
-    if (!options.Figure) {
-        StreamText(s, options.Grid, options.Format, text, Ticks(text, progress));
+    const solver::IterationObserver onIteration = IterationWriter(options.Format, text, figures);
+    if (options.Figure && options.Chart == ChartKind::Window) {
+        // The window's chart needs the whole tables, as the window holds them; the text is read
+        // from them.
+        solver::RunComputation(s, options.Grid, onIteration, Ticks(text, progress));
         progress.Clear();
-    } else {
-        // The chart needs the whole tables, as the window holds them; the text is read from them.
-        solver::RunComputation(s, options.Grid, IterationWriter(options.Format, text), Ticks(text, progress));
-        progress.Clear();
-        ForEachTableLayer(s, [&text](const solver::FinishedLayer& layer) { text.Layer(layer); });
+        ForEachTableLayer(s, [&](const solver::FinishedLayer& layer) {
+            text.Layer(layer);
+            figures.Layer(s, layer);
+        });
         // The graph command plots first; in Dotrell the plot stops with the list error, the
         // figure shows what it had drawn, and no report follows.
         const std::string plotFailure = ExportLayerChart(s, options, separator);
@@ -148,8 +158,15 @@ int Execute(const Options& options) {
             ReportFailure(plotFailure);
             return ExitFailure;
         }
+    } else {
+        StreamLayers(s, options.Grid, text, figures, onIteration, Ticks(text, progress));
+        progress.Clear();
+        if (options.Figure)
+            ExportFigure(figures.MakeFigure(separator), options, separator);
     }
     text.Finish();
+    if (options.AnimationPath)
+        ExportAnimation(figures.MakeAnimation(separator), options, separator);
     out.Flush();
     return ExitSuccess;
 }

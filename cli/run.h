@@ -4,11 +4,13 @@
 //   arguments -> Options -> input step (Sigma, then AuxValue, as the window converts its fields)
 //   -> the compute command's steps as a stream of finished layers, two kept at a time
 //   -> report, csv, errors or iterations, layer by layer, held until the run has succeeded -> stdout
-//   with a figure: the four steps into whole tables -> the text from them -> the chart -> stdout
-//   or, for a study, per grid: input step -> the stream -> errors of the last layer; then the table
-//   of errors and orders on stdout [and its figure]
+//      [and the few layers a figure or the animation shows: the figure, the animation, then stdout]
+//   with the window's chart: the four steps into whole tables -> the text from them -> the chart
+//   -> [the animation] -> stdout
+//   or, for a study, per grid: input step -> the stream -> errors of the last layer; then [its
+//   figure and] the table of errors and orders on stdout, as csv or aligned text
 //
-// A failure of the input, the computation or the chart ends the run with one line on stderr, the
+// A failure of the input, the computation or a figure ends the run with one line on stderr, the
 // message as the window's error box shows it, status 1 and nothing on stdout; a usage error with
 // its reason and the usage on stderr and status 2.
 

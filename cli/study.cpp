@@ -1,8 +1,10 @@
 #include "cli/study.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/display_message.h"
 #include "platform/rtl/exception.h"
@@ -137,6 +139,96 @@ void WriteStudyJson(const std::vector<StudyRow>& rows, const Json& description, 
         out.Append(JsonText(entry));
     }
     out.Append("\n]}\n");
+}
+
+namespace {
+
+// "4.375e-01": four significant digits.
+std::string Scientific(double value, TableStyle style) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 3);
+    std::string s(text, error == std::errc() ? end : text);
+    if (style != TableStyle::Latex || !std::isfinite(value))
+        return s;
+    const std::size_t e = s.find('e');
+    int exponent = 0;
+    std::from_chars(s.data() + e + 1 + (s[e + 1] == '+'), s.data() + s.size(), exponent);
+    return "$" + s.substr(0, e) + "\\times10^{" + std::to_string(exponent) + "}$";
+}
+
+// "2.01": two decimals; "-" (LaTeX: an en dash) where there is no order.
+std::string Order(std::optional<double> order, TableStyle style) {
+    if (!order)
+        return style == TableStyle::Latex ? "--" : "-";
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, *order, std::chars_format::fixed, 2);
+    const std::string s(text, error == std::errc() ? end : text);
+    return style == TableStyle::Latex ? "$" + s + "$" : s;
+}
+
+}  // namespace
+
+void WriteStudyTable(const std::vector<StudyRow>& rows, TableStyle style, OutputWriter& out) {
+    const bool latex = style == TableStyle::Latex;
+    std::vector<std::vector<std::string>> cells;
+    if (latex)
+        cells.push_back(
+            {"$N$", "$M$", "$h$", "$\\tau$", "max error", "order", "$L^1$ error", "order", "$L^2$ error", "order"});
+    else
+        cells.push_back({"N", "M", "h", "tau", "max error", "order", "L1 error", "order", "L2 error", "order"});
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const StudyRow& row = rows[k];
+        std::vector<std::string> line = {std::to_string(row.SpaceSteps), std::to_string(row.TimeSteps),
+                                         Scientific(row.H, style), Scientific(row.Tau, style)};
+        const double LayerError::*const norms[] = {&LayerError::Max, &LayerError::L1, &LayerError::L2};
+        for (const auto norm : norms) {
+            line.push_back(Scientific(row.Error.*norm, style));
+            line.push_back(Order(k == 0 ? std::nullopt
+                                        : ObservedOrder(rows[k - 1].Error.*norm, row.Error.*norm, rows[k - 1].H, row.H),
+                                 style));
+        }
+        cells.push_back(std::move(line));
+    }
+    std::vector<std::size_t> widths(cells.front().size(), 0);
+    for (const auto& line : cells)
+        for (std::size_t c = 0; c < line.size(); ++c)
+            widths[c] = std::max(widths[c], line[c].size());
+    const auto padded = [&widths](const std::string& cell, std::size_t c) {
+        return std::string(widths[c] - cell.size(), ' ') + cell;
+    };
+
+    const std::string_view separator = style == TableStyle::Text ? "  " : style == TableStyle::Markdown ? " | " : " & ";
+    if (latex) {
+        out.Append("\\begin{tabular}{" + std::string(widths.size(), 'r') + "}\n\\toprule\n");
+    }
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+        std::string text = style == TableStyle::Markdown ? "| " : "";
+        for (std::size_t c = 0; c < cells[r].size(); ++c) {
+            if (c > 0)
+                text += separator;
+            text += padded(cells[r][c], c);
+        }
+        text += style == TableStyle::Markdown ? " |\n" : latex ? " \\\\\n" : "\n";
+        out.Append(text);
+        if (r > 0)
+            continue;
+        // Under the header: a rule, the pipe table's alignment row, or booktabs' mid rule.
+        if (style == TableStyle::Text) {
+            std::size_t width = 2 * (widths.size() - 1);
+            for (const std::size_t w : widths)
+                width += w;
+            out.Append(std::string(width, '-') + "\n");
+        } else if (style == TableStyle::Markdown) {
+            std::string rule = "|";
+            for (const std::size_t w : widths)
+                rule += std::string(w + 1, '-') + ":|";
+            out.Append(rule + "\n");
+        } else {
+            out.Append("\\midrule\n");
+        }
+    }
+    if (latex)
+        out.Append("\\bottomrule\n\\end{tabular}\n");
 }
 
 }  // namespace cli

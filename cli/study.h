@@ -53,4 +53,11 @@ void WriteStudy(const std::vector<StudyRow>& rows, OutputWriter& out);
 // csv's columns, on a line of its own; an order the csv leaves empty is null.
 void WriteStudyJson(const std::vector<StudyRow>& rows, const Json& description, OutputWriter& out);
 
+// The same table to read rather than to parse: N, M, h, tau, then each norm's error and order.
+// h, tau and the errors in scientific notation with 4 significant digits, the orders with 2
+// decimals ("-" where there is none); columns right-aligned. Text: two blanks between columns and
+// a rule under the header. Markdown: a pipe table. LaTeX: a booktabs tabular (\toprule, \midrule,
+// \bottomrule), the numbers in math mode as 4.375\times10^{-1}. Numbers always with '.'.
+void WriteStudyTable(const std::vector<StudyRow>& rows, TableStyle style, OutputWriter& out);
+
 }  // namespace cli

@@ -5,18 +5,9 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/graphics/graphics.h"
+
 namespace cli {
-
-namespace {
-
-// Colours as the chart takes them: red in the lowest byte.
-constexpr std::uint32_t Red = 0x0000FF;
-constexpr std::uint32_t Blue = 0xFF0000;
-constexpr std::uint32_t Green = 0x008000;
-constexpr std::uint32_t Gray = 0x808080;
-constexpr std::uint32_t Black = 0x000000;
-
-}  // namespace
 
 Figure MakeStudyFigure(const std::vector<StudyRow>& rows, const Options& options) {
     Figure figure;
@@ -30,16 +21,21 @@ Figure MakeStudyFigure(const std::vector<StudyRow>& rows, const Options& options
     struct Norm {
         const char* Name;
         double LayerError::*Value;
-        std::uint32_t Color;
+        graphics::TColor Color;
     };
-    const Norm norms[] = {{"max error", &LayerError::Max, Red},
-                          {"L1 error", &LayerError::L1, Blue},
-                          {"L2 error", &LayerError::L2, Green}};
+    const Norm norms[] = {{"max error", &LayerError::Max, graphics::clRed},
+                          {"L1 error", &LayerError::L1, graphics::clBlue},
+                          {"L2 error", &LayerError::L2, graphics::clGreen}};
+    // The errors a logarithmic axis can show: their range bounds the reference lines.
+    double smallest = 0.0;
     for (const Norm& norm : norms) {
-        FigureLine line{norm.Name, norm.Color, true, {}, {}};
+        FigureLine line{norm.Name, norm.Color, true, false, 1, {}, {}};
         for (const StudyRow& row : rows) {
             line.X.push_back(row.H);
             line.Y.push_back(row.Error.*norm.Value);
+            const double e = row.Error.*norm.Value;
+            if (e > 0.0 && (smallest == 0.0 || e < smallest))
+                smallest = e;
         }
         figure.Lines.push_back(std::move(line));
     }
@@ -55,12 +51,17 @@ Figure MakeStudyFigure(const std::vector<StudyRow>& rows, const Options& options
     }
     if (anchor == 0.0)
         return figure;
-    anchor /= 2.0;
+    // Half of it runs below the data, unless that leaves their range: then the line starts at it.
+    if (anchor / 2.0 >= smallest)
+        anchor /= 2.0;
     const double h0 = rows.front().H;
-    const double h1 = rows.back().H;
-    for (const auto& [order, name, color] : {std::tuple{1, "order 1", Gray}, std::tuple{2, "order 2", Black}}) {
-        // A value that underflows to 0 is left out of the picture, as any value <= 0 is.
-        figure.Lines.push_back({name, color, false, {h0, h1}, {anchor, anchor * std::pow(h1 / h0, order)}});
+    for (const auto& [order, name, color] :
+         {std::tuple{1, "order 1", graphics::clGray}, std::tuple{2, "order 2", graphics::clBlack}}) {
+        // e = anchor (h / h0)^p falls to the smallest error at h = h0 (smallest / anchor)^(1/p).
+        const double h1 = std::max(rows.back().H, h0 * std::pow(smallest / anchor, 1.0 / order));
+        if (!(h1 < h0))
+            continue;  // the anchor is the smallest error: no room for the line to fall
+        figure.Lines.push_back({name, color, false, false, 1, {h1, h0}, {anchor * std::pow(h1 / h0, order), anchor}});
     }
     return figure;
 }

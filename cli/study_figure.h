@@ -3,34 +3,18 @@
 // on logarithmic axes, a line for each of the three norms, and two reference lines of slope 1 and 2
 // (e ~ C h and e ~ C h^2), against which the observed orders can be read by eye.
 //
-// The reference lines start at the coarsest grid's h, at half the smallest error there, so that
-// they run below the data they are compared with, and end at the finest grid's h.
+// The reference lines start at the coarsest grid's h, at half the smallest error there (at that
+// error itself where half would be below every error), so that they run below the data they are
+// compared with, and fall as C h^p until the finest grid's h or the smallest error, whichever comes first:
+// they stay within the range of the data, which alone decides the axes.
 
-#include <cstdint>
-#include <string>
 #include <vector>
 
+#include "cli/figure.h"
 #include "cli/options.h"
 #include "cli/study.h"
 
 namespace cli {
-
-struct FigureLine {
-    std::string Name;
-    std::uint32_t Color = 0;  // red in the lowest byte
-    bool Marked = false;
-    std::vector<double> X;
-    std::vector<double> Y;
-};
-
-struct Figure {
-    std::string Title;
-    std::string XTitle;
-    std::string YTitle;
-    bool XLogarithmic = false;
-    bool YLogarithmic = false;
-    std::vector<FigureLine> Lines;
-};
 
 Figure MakeStudyFigure(const std::vector<StudyRow>& rows, const Options& options);
 

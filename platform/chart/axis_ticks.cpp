@@ -100,12 +100,14 @@ std::string ScientificText(Decimal d, char separator) {
 struct Placed {
     std::vector<Decimal> decimals;
     std::vector<double> values;
+    std::vector<int> ranks;
 
-    void Add(Decimal d, double v) {
+    void Add(Decimal d, double v, int rank = 0) {
         if (!values.empty() && v <= values.back())
             return;  // two decimals closer than the doubles can tell apart
         decimals.push_back(d);
         values.push_back(v);
+        ranks.push_back(rank);
     }
 };
 
@@ -127,7 +129,7 @@ void WriteLabels(AxisLayout& a, const Placed& placed, char separator) {
     const bool useFixed = fixedPossible && widestFixed <= std::max(ShortFixed, widestScientific);
     a.Ticks.clear();
     for (std::size_t k = 0; k < placed.values.size(); ++k)
-        a.Ticks.push_back({placed.values[k], useFixed ? fixed[k] : scientific[k]});
+        a.Ticks.push_back({placed.values[k], useFixed ? fixed[k] : scientific[k], placed.ranks[k]});
 }
 
 // A round step: Factor (1, 2 or 5) x 10^Exponent, between the smallest subnormal and 1e308.
@@ -233,6 +235,51 @@ void SetLinearRange(AxisLayout& a, double lo, double hi) {
     a.Hi = hi;
 }
 
+// Round mantissas times the decades within loLog..hiLog (less than two decades apart): 1, 1.2,
+// 1.5, 2, 2.5, 3, 4, 5, 6 and 8, ranked (decade, 5, 2, 3, 4, 1.5, 6, 8, 2.5, 1.2; the outermost
+// two before all), and no more than n of them, those of the lowest rank.
+Placed RoundMantissas(double loLog, double hiLog, int n) {
+    constexpr double slack = 1e-9;
+    struct Candidate {
+        Decimal decimal;
+        double value;
+        int rank;
+    };
+    struct Mantissa {
+        int digits;
+        int exponent;  // of the digits' last place, from the decade's
+        int rank;
+    };
+    constexpr Mantissa Mantissas[] = {{1, 0, 0}, {12, -1, 9}, {15, -1, 5}, {2, 0, 2}, {25, -1, 8},
+                                      {3, 0, 3}, {4, 0, 4},   {5, 0, 1},   {6, 0, 6}, {8, 0, 7}};
+    std::vector<Candidate> candidates;
+    for (int d = static_cast<int>(std::floor(loLog)); d <= static_cast<int>(std::ceil(hiLog)); ++d)
+        for (const Mantissa& m : Mantissas) {
+            const Decimal decimal{m.digits, d + m.exponent};
+            const double logValue = d + std::log10(m.digits * std::pow(10.0, m.exponent));
+            if (logValue < loLog - slack || logValue > hiLog + slack)
+                continue;
+            if (const std::optional<double> v = ValueOf(decimal))
+                if (candidates.empty() || *v > candidates.back().value)
+                    candidates.push_back({decimal, *v, m.rank});
+        }
+    if (candidates.size() >= 2) {
+        candidates.front().rank = -1;
+        candidates.back().rank = -1;
+    }
+    std::vector<std::size_t> order(candidates.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return candidates[a].rank < candidates[b].rank; });
+    order.resize(std::min(order.size(), static_cast<std::size_t>(std::max(n, 2))));
+    std::sort(order.begin(), order.end());
+    Placed placed;
+    for (const std::size_t k : order)
+        placed.Add(candidates[k].decimal, candidates[k].value, candidates[k].rank);
+    return placed;
+}
+
 const double LogSmallest = std::log10(Smallest);
 const double LogLargest = std::log10(Largest);
 
@@ -250,8 +297,12 @@ Placed LogTicks(AxisLayout& a, double lo, double hi, int intervals) {
     hiLog = std::min(hiLog, LogLargest);
     a.Lo = loLog;
     a.Hi = hiLog;
-    if (hiLog - loLog < 1.0)
-        return LinearTicks(a.Min(), a.Max(), n);
+    if (hiLog - loLog < 1.0) {
+        // Round linear steps would crowd towards the high end; round mantissas spread evenly
+        // enough, where at least three of them fall within the range.
+        Placed placed = RoundMantissas(loLog, hiLog, n);
+        return placed.values.size() >= 3 ? placed : LinearTicks(a.Min(), a.Max(), n);
+    }
 
     constexpr double slack = 1e-9;  // decades: the logarithm of a power of ten may miss the integer
     const int firstDecade = static_cast<int>(std::ceil(loLog - slack));
@@ -264,7 +315,16 @@ Placed LogTicks(AxisLayout& a, double lo, double hi, int intervals) {
             for (const int f : {1, 2, 5})
                 if (inRange(d + std::log10(f)))
                     if (const std::optional<double> v = ValueOf({f, d}))
-                        placed.Add({f, d}, *v);
+                        placed.Add({f, d}, *v, f == 1 ? 0 : f == 5 ? 1 : 2);
+        // Over less than two decades, 1, 2 and 5 may leave an end far from any label.
+        const double span = hiLog - loLog;
+        const bool bareEnd = placed.values.size() < 2 || std::log10(placed.values.front()) - loLog > span * 0.15 ||
+                             hiLog - std::log10(placed.values.back()) > span * 0.15;
+        if (bareEnd && span < 2.0) {
+            Placed finer = RoundMantissas(loLog, hiLog, n);
+            if (finer.values.size() > placed.values.size())
+                return finer;
+        }
         return placed;
     }
     int every = 1;

@@ -2,7 +2,9 @@
 // The arithmetic of one axis: its range, its ticks and their labels, for any finite range of values.
 //
 // Ticks fall on round steps, 1, 2 or 5 times a power of ten (on a logarithmic axis: at decades,
-// with 2 and 5 between them when the axis spans few decades), for any finite range of values,
+// with 2 and 5 between them when the axis spans few decades, and at round mantissas (1, 1.2, 1.5,
+// 2, 2.5, 3, 4, 5, 6, 8) times a power of ten when it spans less than one, or when 1, 2 and 5
+// would leave an end of a short axis far from any label), for any finite range of values,
 // subnormal and near the double's limits included. Every tick is held as an exact decimal,
 // mantissa times a power of ten, so that its label is written from integers and its value is the
 // double nearest to that decimal: no sum of steps can drift, and no NaN or infinity can arise.
@@ -20,6 +22,10 @@ namespace chart {
 struct AxisTick {
     double Value = 0.0;  // the double nearest to the label's decimal
     std::string Label;   // empty when the labels would not fit beside a chart this small
+    // Which ticks a crowded axis keeps first, lowest first: on a logarithmic axis the ticks
+    // nearest its ends (-1), then decades (0), then 5, 2, 3, 4, 1.5, 6, 8, 2.5 and 1.2 times a
+    // decade; 0 on a linear axis, whose ticks are evenly spaced and never crowd.
+    int Rank = 0;
 };
 
 // An axis' range and ticks. Positions along the axis are linear in the value, or in its logarithm

@@ -8,6 +8,7 @@
 #include <QPen>
 #include <QPointF>
 #include <QPolygon>
+#include <QPolygonF>
 #include <QString>
 
 #include <algorithm>
@@ -90,6 +91,7 @@ QRect DrawTitle(QPainter& p, QRect r, const TChart& chart) {
 struct LegendEntry {
     QString text;
     QColor color;
+    const TChartSeries* series;
 };
 
 std::vector<LegendEntry> LegendEntries(const TChart& chart) {
@@ -98,17 +100,51 @@ std::vector<LegendEntry> LegendEntries(const TChart& chart) {
         return entries;
     for (int k = 0; k < chart.SeriesCount(); ++k) {
         const TChartSeries& s = chart.Series(k);
-        if (s.Count() == 0)
+        if (!s.ShowInLegend || (s.Count() == 0 && !chart.Legend.LineSymbols))
             continue;
         const std::string& name = s.Title.empty() ? s.Name : s.Title;
         entries.push_back(
-            {QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), ToQColor(s.SeriesColor)});
+            {QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), ToQColor(s.SeriesColor), &s});
     }
     return entries;
 }
 
+QPen LinePen(const TChartSeries& s, const QColor& color) {
+    QPen pen(color, std::max(s.LinePen.Width, 1));
+    if (s.LinePen.Style == psDash)
+        pen.setDashPattern({4.0, 3.0});  // in pen widths: long enough to read as dashes at any width
+    return pen;
+}
+
+// An entry's symbol: a colour box, or a stretch of the series' line with a mark in its middle.
+void DrawLegendSymbol(QPainter& p, const QRect& symbol, const LegendEntry& e, bool lineSymbols) {
+    if (!lineSymbols) {
+        p.setBrush(e.color);
+        p.drawRect(symbol);
+        return;
+    }
+    const TChartSeries& s = *e.series;
+    const int y = symbol.center().y();
+    p.save();
+    if (s.JoinsPoints()) {
+        p.setPen(LinePen(s, e.color));
+        p.drawLine(symbol.left(), y, symbol.right(), y);
+    }
+    if (s.Pointer.Visible) {
+        const int h = std::max(s.Pointer.HorizSize, 0), v = std::max(s.Pointer.VertSize, 0);
+        const QRect mark(symbol.center().x() - h, y - v, 2 * h, 2 * v);
+        p.setPen(Qt::black);
+        p.setBrush(e.color);
+        if (s.Pointer.Style == psCircle)
+            p.drawEllipse(mark);
+        else
+            p.drawRect(mark);
+    }
+    p.restore();
+}
+
 // Takes the legend's room at the right of r and draws it there, level with the room's top.
-QRect DrawLegend(QPainter& p, QRect r, const std::vector<LegendEntry>& entries) {
+QRect DrawLegend(QPainter& p, QRect r, const std::vector<LegendEntry>& entries, bool lineSymbols) {
     if (entries.empty())
         return r;
     const QFontMetrics fm = p.fontMetrics();
@@ -116,8 +152,9 @@ QRect DrawLegend(QPainter& p, QRect r, const std::vector<LegendEntry>& entries) 
     for (const LegendEntry& e : entries)
         textWidth = std::max(textWidth, fm.horizontalAdvance(e.text));
     const int pad = 4;
+    const int symbolWidth = lineSymbols ? 2 * LegendSymbol : LegendSymbol;
     const int rowHeight = fm.height();
-    const int width = pad + LegendSymbol + pad + textWidth + pad;
+    const int width = pad + symbolWidth + pad + textWidth + pad;
     const int height = pad + rowHeight * static_cast<int>(entries.size()) + pad;
     const QRect box(r.right() - width - 2, r.top(), width, std::min(height, r.height() - 2));
 
@@ -131,9 +168,8 @@ QRect DrawLegend(QPainter& p, QRect r, const std::vector<LegendEntry>& entries) 
     p.setClipRect(box);
     int y = box.top() + pad;
     for (const LegendEntry& e : entries) {
-        const QRect symbol(box.left() + pad, y + (rowHeight - 8) / 2, LegendSymbol, 8);
-        p.setBrush(e.color);
-        p.drawRect(symbol);
+        const QRect symbol(box.left() + pad, y + (rowHeight - 8) / 2, symbolWidth, 8);
+        DrawLegendSymbol(p, symbol, e, lineSymbols);
         p.drawText(QRect(symbol.right() + pad + 1, y, textWidth + pad, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                    e.text);
         y += rowHeight;
@@ -156,7 +192,7 @@ void DrawLineSeries(QPainter& p, const TChartSeries& s, const PlotLayout& f) {
     TColor penColor = clNone;
     auto use = [&](TColor c) {
         if (c != penColor) {
-            p.setPen(QPen(ToQColor(c), 1));
+            p.setPen(LinePen(s, ToQColor(c)));
             penColor = c;
         }
     };
@@ -187,6 +223,38 @@ void DrawLineSeries(QPainter& p, const TChartSeries& s, const PlotLayout& f) {
         if (hasPrevious)
             previous = QPointF(x, f.YPixel(lastY));
     });
+}
+
+// A dashed line in the series' colour, one stroke per run of points the axes show, so that the
+// dashes run on across points however close together they lie.
+void DrawDashedSeries(QPainter& p, const TChartSeries& s, const PlotLayout& f) {
+    const double mx = s.XValues.Multiplier;
+    const double my = s.YValues.Multiplier;
+    p.setPen(LinePen(s, ToQColor(s.SeriesColor)));
+    QPolygonF run;
+    auto flush = [&] {
+        if (run.size() > 1)
+            p.drawPolyline(run);
+        run.clear();
+    };
+    s.Points().ForEachGroup([&](const PointGroup& g) {
+        const double vx = g.First().X * mx;
+        if (!f.X.Shows(vx)) {
+            flush();
+            return;
+        }
+        const double x = f.XPixel(vx);
+        for (const double vy : {g.First().Y * my, g.Last().Y * my}) {
+            if (!f.Y.Shows(vy)) {
+                flush();
+                continue;
+            }
+            const QPointF point(x, f.YPixel(vy));
+            if (run.isEmpty() || run.back() != point)
+                run.push_back(point);
+        }
+    });
+    flush();
 }
 
 void DrawMarks(QPainter& p, const TChartSeries& s, const PlotLayout& f) {
@@ -225,7 +293,9 @@ void DrawSeries(QPainter& p, const TChart& chart, const PlotLayout& f) {
         const TChartSeries& s = chart.Series(k);
         if (s.Count() == 0)
             continue;
-        if (s.JoinsPoints())
+        if (s.JoinsPoints() && s.LinePen.Style == psDash)
+            DrawDashedSeries(p, s, f);
+        else if (s.JoinsPoints())
             DrawLineSeries(p, s, f);
         if (s.Pointer.Visible)
             DrawMarks(p, s, f);
@@ -329,7 +399,7 @@ void PaintChart(QPainter& p, const TChart& chart, QRect rect) {
     const int border = std::max(chart.BorderWidth, 0);
     r.adjust(border, border, -border, -border);
     r = DrawTitle(p, r, chart);
-    r = DrawLegend(p, r, LegendEntries(chart));
+    r = DrawLegend(p, r, LegendEntries(chart), chart.Legend.LineSymbols);
 
     const PlotLayout f =
         LayOutPlot(chart, {r.left(), r.top(), r.width(), r.height()}, MetricsOf(p.fontMetrics()), rect.width());

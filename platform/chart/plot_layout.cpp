@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/chart/series_points.h"
 
@@ -19,6 +22,26 @@ struct Extent {
     double Lo = 0.0;
     double Hi = 0.0;
 };
+
+// Widens a range that is not a single value by padding times its span at either end (of its
+// logarithm's span on a logarithmic axis), where the wider range stays finite and positive.
+void Pad(Extent& e, double padding) {
+    if (e.Logarithmic) {
+        const double lo = std::log10(e.Lo), hi = std::log10(e.Hi);
+        const double wider = (hi - lo) * padding;
+        const double newLo = std::pow(10.0, lo - wider), newHi = std::pow(10.0, hi + wider);
+        if (hi > lo && newLo > 0.0 && std::isfinite(newHi)) {
+            e.Lo = newLo;
+            e.Hi = newHi;
+        }
+        return;
+    }
+    const double wider = (e.Hi - e.Lo) * padding;
+    if (wider > 0.0 && std::isfinite(e.Lo - wider) && std::isfinite(e.Hi + wider)) {
+        e.Lo -= wider;
+        e.Hi += wider;
+    }
+}
 
 Extent ExtentOf(const TChart& chart, bool xAxis) {
     Extent e;
@@ -47,9 +70,18 @@ Extent ExtentOf(const TChart& chart, bool xAxis) {
                 g.ForEachMark([&](const GroupMark& mark) { include(mark.Y * m); });
         });
     }
+    const TChartAxis& axis = xAxis ? chart.BottomAxis : chart.LeftAxis;
+    if (!axis.Automatic && std::isfinite(axis.Minimum) && std::isfinite(axis.Maximum) &&
+        (!e.Logarithmic || (axis.Minimum > 0.0 && axis.Maximum > 0.0))) {
+        e.Lo = std::min(axis.Minimum, axis.Maximum);
+        e.Hi = std::max(axis.Minimum, axis.Maximum);
+        e.HasData = true;
+    }
     if (!e.HasData) {  // an empty axis still shows a range
         e.Lo = e.Logarithmic ? 1.0 : 0.0;
         e.Hi = e.Logarithmic ? 10.0 : 1.0;
+    } else if (axis.Padding > 0.0) {
+        Pad(e, axis.Padding);
     }
     return e;
 }
@@ -74,10 +106,49 @@ void PlaceTicks(AxisLayout& a, const Extent& e, int maxTicks, char separator, co
     }
 }
 
+// The ticks of a logarithmic axis are not evenly spaced: those whose labels would come closer to a
+// kept one's than gap pixels are dropped, the kept ones chosen by rank (5, 2, ... times a decade
+// in that order), after the ticks nearest the ends and the decades, which are always kept (the
+// tick count already keeps decades apart). Along
+// the axis' length pixels, a tick's label takes size(label) pixels centred on it.
+template <class Size>
+void ThinCrowdedLabels(AxisLayout& a, int length, int gap, Size size) {
+    if (!a.Logarithmic || a.Ticks.size() < 3 || a.LabelWidth == 0)
+        return;
+    std::vector<std::size_t> order(a.Ticks.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&a](std::size_t x, std::size_t y) { return a.Ticks[x].Rank < a.Ticks[y].Rank; });
+    std::vector<std::size_t> kept;
+    for (const std::size_t k : order) {
+        const double at = a.Fraction(a.Ticks[k].Value) * length;
+        const int half = size(a.Ticks[k].Label);
+        const bool clear = std::all_of(kept.begin(), kept.end(), [&](std::size_t j) {
+            const double distance = std::abs(a.Fraction(a.Ticks[j].Value) * length - at);
+            return distance >= (half + size(a.Ticks[j].Label)) / 2.0 + gap;
+        });
+        if (clear || a.Ticks[k].Rank <= 0)
+            kept.push_back(k);
+    }
+    std::sort(kept.begin(), kept.end());
+    std::vector<AxisTick> ticks;
+    for (const std::size_t k : kept)
+        ticks.push_back(a.Ticks[k]);
+    a.Ticks = std::move(ticks);
+}
+
 // The bottom axis' ticks for a plot length pixels wide: as many as about one per 40 pixels, fewer
-// while their labels, 10 pixels apart, would not fit side by side.
+// while their labels, 10 pixels apart, would not fit side by side; on a logarithmic axis, whose
+// ticks are not evenly spaced, those whose labels would come within 12 pixels of another's are
+// thinned out one by one.
 void PlaceBottomTicks(AxisLayout& a, const Extent& e, int length, char separator, const TextMetrics& metrics,
                       int widest) {
+    if (e.Logarithmic) {
+        PlaceTicks(a, e, std::max(2, length / 40), separator, metrics, widest);
+        ThinCrowdedLabels(a, length, 12, [&metrics](const std::string& label) { return metrics.TextWidth(label); });
+        return;
+    }
     for (int maxTicks = std::max(2, length / 40);; --maxTicks) {
         PlaceTicks(a, e, maxTicks, separator, metrics, widest);
         const int needed = static_cast<int>(a.Ticks.size()) * (a.LabelWidth + 10);
@@ -144,6 +215,7 @@ PlotLayout LayOutPlot(const TChart& chart, LayoutRect room, const TextMetrics& m
     const int topRoom = line / 2;
     LayoutRect plot{r.Left, r.Top + topRoom, r.Width, r.Height - topRoom - bottomRoom};
     PlaceTicks(layout.Y, ys, plot.Height / (2 * line), separator, metrics, widestLabel);
+    ThinCrowdedLabels(layout.Y, plot.Height, line, [line](const std::string&) { return line; });
     const int leftRoom = layout.Y.LabelWidth + (layout.Y.LabelWidth > 0 ? LabelGap : 0) + TickLength;
     plot.Left += leftRoom;
     plot.Width -= leftRoom;

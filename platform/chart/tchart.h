@@ -50,13 +50,25 @@ struct TView3DOptions {
 
 struct TChartLegend {
     bool Visible = true;
+    // A figure's legend: each entry shows a short stretch of its series' line (in its pen, with a
+    // mark where the series has them) instead of a colour box, and a series that holds no points
+    // still has its entry (a key to a line style, such as "reference" for the dashed lines).
+    bool LineSymbols = false;
 };
 
 // One of the chart's two axes. Its range is automatic: it spans every point the chart holds (on a
 // logarithmic axis every point whose value there is positive; the others are not drawn).
+// A figure may fix the range instead (Automatic off: Minimum..Maximum, as the points would span
+// them), and pad it, so that no point sits on the plot's frame. The window's charts keep the
+// defaults.
 struct TChartAxis {
     bool Logarithmic = false;  // ticks at decades, values placed by their logarithm
     std::string Title;         // drawn beside the axis; empty: none, and no room taken
+    bool Automatic = true;
+    double Minimum = 0.0;  // the range while Automatic is off; finite, positive on a logarithmic axis
+    double Maximum = 1.0;
+    double Padding = 0.0;  // the fraction of the range's span added at either end (of the span of
+                           // its logarithm on a logarithmic axis)
 };
 
 class TChart {

@@ -17,6 +17,14 @@ class TChart;
 
 enum TChartListOrder { loNone, loAscending };
 enum TSeriesPointerStyle { psRectangle, psCircle };
+enum TPenStyle { psSolid, psDash };
+
+// How a line series draws its line. A dashed line is drawn as one stroke per run of points, so
+// that its dashes run on across points however close they lie.
+struct TChartPen {
+    TPenStyle Style = psSolid;
+    int Width = 1;  // pixels
+};
 
 // The marks drawn at the points.
 struct TSeriesPointer {
@@ -51,6 +59,8 @@ public:
     std::string Title;  // the legend shows Name where Title is empty
     TSeriesPointer Pointer;
     TSeriesMarks Marks;
+    TChartPen LinePen;
+    bool ShowInLegend = true;
     TChartValueList XValues{"X", loAscending};
     TChartValueList YValues{"Y", loNone};
 

@@ -299,5 +299,72 @@ TEST(PlotLayout, TitlesTakeRoomAndLabelsNeverCrowdASmallChart) {
     }
 }
 
+// A logarithmic axis over less than a decade, or over a few, in a figure's room: its labels never
+// touch, and a label stands near each end (the finest grid's h of a study, at the left, included).
+TEST(PlotLayout, LogarithmicLabelsNeverTouchAndReachBothEnds) {
+    const Range ranges[] = {{0.0547, 0.438}, {0.03, 0.9}, {2.8e-3, 4.9e-2}, {1.5, 2.5}, {0.11, 0.44}, {1e-3, 0.5}};
+    const LayoutRect room{40, 30, 500, 400};
+    for (const Range& r : ranges) {
+        for (const double padding : {0.0, 0.04}) {
+            SCOPED_TRACE(testing::Message() << r.lo << " .. " << r.hi << ", padding " << padding);
+            TChart c;
+            c.BottomAxis.Logarithmic = true;
+            c.LeftAxis.Logarithmic = true;
+            c.BottomAxis.Padding = c.LeftAxis.Padding = padding;
+            FillChart(c, r.lo, r.hi);
+            const PlotLayout layout = LayOutPlot(c, room, FixedPitch(), 640);
+            ASSERT_TRUE(layout.Drawable);
+            if (padding == 0.0) {  // a padded axis spans more than the data, by design
+                ExpectGoodAxis(layout.X, r.lo, r.hi, '.', true);
+                ExpectGoodAxis(layout.Y, r.lo, r.hi, '.', true);
+            }
+            const struct {
+                const AxisLayout& axis;
+                int length;
+                bool across;  // labels side by side, else one above the other
+            } axes[] = {{layout.X, layout.Plot.Width, true}, {layout.Y, layout.Plot.Height, false}};
+            for (const auto& a : axes) {
+                ASSERT_GE(a.axis.Ticks.size(), 2u);
+                for (std::size_t k = 1; k < a.axis.Ticks.size(); ++k) {
+                    const double gap =
+                        (a.axis.Fraction(a.axis.Ticks[k].Value) - a.axis.Fraction(a.axis.Ticks[k - 1].Value)) *
+                        a.length;
+                    const double room =
+                        a.across ? (a.axis.Ticks[k].Label.size() + a.axis.Ticks[k - 1].Label.size()) * CharWidth / 2.0
+                                 : 13.0;
+                    EXPECT_GT(gap, room) << a.axis.Ticks[k - 1].Label << " and " << a.axis.Ticks[k].Label << " touch";
+                }
+                EXPECT_LT(a.axis.Fraction(a.axis.Ticks.front().Value), 0.2) << a.axis.Ticks.front().Label;
+                EXPECT_GT(a.axis.Fraction(a.axis.Ticks.back().Value), 0.8) << a.axis.Ticks.back().Label;
+            }
+        }
+    }
+}
+
+// A figure's padding keeps every point, and the mark drawn at it, off the frame: one value, a
+// single step and a range alike.
+TEST(PlotLayout, PaddingKeepsThePointsAndTheirMarksOffTheFrame) {
+    for (const Range& r : {Range{0.4, 0.4}, Range{0.2, 0.5}, Range{1e-3, 1e-1}})
+        for (const bool logarithmic : {false, true}) {
+            SCOPED_TRACE(testing::Message() << r.lo << " .. " << r.hi << (logarithmic ? " log" : ""));
+            TChart c;
+            c.View3D = false;
+            c.BottomAxis.Logarithmic = c.LeftAxis.Logarithmic = logarithmic;
+            c.BottomAxis.Padding = c.LeftAxis.Padding = 0.04;
+            auto& s = c.AddSeries(std::make_unique<TLineSeries>());
+            s.Pointer.Visible = true;
+            s.Pointer.HorizSize = s.Pointer.VertSize = 3;
+            s.AddXY(r.lo, r.lo, "", clRed);
+            s.AddXY(r.hi, r.hi, "", clRed);
+            const PlotLayout f = LayOutPlot(c, {40, 30, 500, 400}, FixedPitch(), 640);
+            for (const double v : {r.lo, r.hi}) {
+                EXPECT_GT(f.XPixel(v) - 3, f.Plot.Left + 1);
+                EXPECT_LT(f.XPixel(v) + 3, f.Plot.Right() - 1);
+                EXPECT_GT(f.YPixel(v) - 3, f.Plot.Top + 1);
+                EXPECT_LT(f.YPixel(v) + 3, f.Plot.Bottom() - 1);
+            }
+        }
+}
+
 }  // namespace
 }  // namespace chart

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <ostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -497,9 +498,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "--time-steps must be at least 1 and at most 10000000, not '2147483647'"},
         UsageCase{{"--sigma", "2", "--space-steps", "10000001"},
                   "--space-steps must be at least 1 and at most 10000000, not '10000001'"},
-        // A chart keeps every point; the text formats keep two layers and have no such bound.
-        UsageCase{{"--sigma", "2", "--space-steps", "10000", "--time-steps", "10000", "--plot", "a.pdf"},
-                  "the grid has 100020001 cells; with a chart, (N+1)*(M+1) must be at most 50000000"},
+        // The window's chart keeps every point; the text formats and the figures keep a few layers
+        // and have no such bound.
+        UsageCase{
+            {"--sigma", "2", "--space-steps", "10000", "--time-steps", "10000", "--plot", "a.pdf", "--chart", "window"},
+            "the grid has 100020001 cells; with the window's chart, (N+1)*(M+1) must be at most 50000000"},
+        UsageCase{{"--sigma", "2", "--space-steps", "10000", "--time-steps", "10000", "--png", "a.png"},
+                  "the grid has 100020001 cells; with the window's chart, (N+1)*(M+1) must be at most 50000000"},
         UsageCase{{"--sigma", "2", "--eps", "0"}, "--eps needs a finite number above 0, not '0'"},
         UsageCase{{"--sigma", "2", "--eps", "-1"}, "--eps needs a finite number above 0, not '-1'"},
         UsageCase{{"--sigma", "2", "--eps", "inf"}, "--eps needs a finite number above 0, not 'inf'"},
@@ -539,11 +544,51 @@ INSTANTIATE_TEST_SUITE_P(
                   "--plot needs a file name ending in .png, .svg or .pdf, not 'png'"},
         UsageCase{{"--sigma", "2", "--plot", "a.png", "--png", "b.png"},
                   "--plot and --png name the same figure: give one of them"},
-        UsageCase{{"--sigma", "2", "--scale", "2"}, "--scale needs --plot or --png"},
+        UsageCase{{"--sigma", "2", "--scale", "2"}, "--scale needs --plot, --png or --animate"},
+        UsageCase{{"--sigma", "2", "--size", "10x10"}, "--size needs --plot, --png or --animate"},
+        UsageCase{{"--sigma", "2", "--chart", "window"}, "--chart needs --plot or --png"},
+        UsageCase{{"--sigma", "2", "--plot", "a.png", "--chart", "both"}, "--chart needs figure or window, not 'both'"},
+        UsageCase{{"--sigma", "2", "--plot", "a.png", "--chart", "figure", "--variant", "dotrell"},
+                  "--variant chooses the window's chart: give --chart window"},
+        UsageCase{{"--sigma", "2", "--times", "1,2"}, "--times needs --plot with --format report, csv, json or iterations"},
+        UsageCase{{"--sigma", "2", "--format", "errors", "--plot", "a.png", "--times", "1,2"},
+                  "--times needs --plot with --format report, csv, json or iterations"},
+        UsageCase{{"--sigma", "2", "--png", "a.png", "--times", "1,2"},
+                  "--times needs --plot with --format report, csv, json or iterations"},
+        UsageCase{{"--sigma", "2", "--plot", "a.png", "--times", "1,,2"},
+                  "--times needs times from 1 to 2 separated by commas (1,1.5,2), not '1,,2'"},
+        UsageCase{{"--sigma", "2", "--plot", "a.png", "--times", ""},
+                  "--times needs times from 1 to 2 separated by commas (1,1.5,2), not ''"},
+        UsageCase{{"--sigma", "2", "--plot", "a.png", "--times", "1;2"},
+                  "--times needs times from 1 to 2 separated by commas (1,1.5,2), not '1;2'"},
+        UsageCase{{"--sigma", "2", "--plot", "a.png", "--times", "1, 2"},
+                  "--times needs times from 1 to 2 separated by commas (1,1.5,2), not '1, 2'"},
+        UsageCase{{"--sigma", "2", "--plot", "a.png", "--times", "1,2.5"},
+                  "--times: '2.5' is not within the run's times, from 1 to 2"},
+        UsageCase{{"--sigma", "2", "--plot", "a.png", "--times", "0.5"},
+                  "--times: '0.5' is not within the run's times, from 1 to 2"},
+        UsageCase{{"--sigma", "2", "--plot", "a.png", "--times", "nan"},
+                  "--times: 'nan' is not within the run's times, from 1 to 2"},
+        UsageCase{{"--sigma", "2", "--plot", "a.png", "--times", "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1"},
+                  "--times takes at most 20 times, not 21"},
+        UsageCase{{"--sigma", "2", "--animate", "a.png"}, "--animate needs a file name ending in .gif, not 'a.png'"},
+        UsageCase{{"--sigma", "2", "--animate", ""}, "--animate needs a file name"},
+        UsageCase{{"--sigma", "2", "--fps", "10"}, "--fps needs --animate"},
+        UsageCase{{"--sigma", "2", "--animate", "a.gif", "--fps", "0"},
+                  "--fps must be at least 1 and at most 50, not '0'"},
+        UsageCase{{"--sigma", "2", "--animate", "a.gif", "--size", "100x100", "--scale", "100"},
+                  "--scale '100' makes the picture 10000x10000 pixels; each side must be from 1 to 8192"},
+        UsageCase{{"--sigma", "2", "--format", "study", "--animate", "a.gif"},
+                  "--animate shows a run's layers, which --format study does not keep"},
+        UsageCase{{"--sigma", "2", "--table", "text"}, "--table needs --format study"},
+        UsageCase{{"--sigma", "2", "--format", "study", "--table", "html"},
+                  "--table needs csv, text, markdown or latex, not 'html'"},
+        UsageCase{{"--sigma", "2", "--format", "study", "--plot", "a.svg", "--chart", "window"},
+                  "--format study draws its own figure, not the window's chart"},
         UsageCase{{"--sigma", "2", "--plot", "a.png", "--scale", "0"},
                   "--scale needs a finite number above 0, not '0'"},
         UsageCase{{"--sigma", "2", "--plot", "a.png", "--scale", "20"},
-                  "--scale '20' makes the picture 9300x6740 pixels; each side must be from 1 to 8192"},
+                  "--scale '20' makes the picture 12800x9600 pixels; each side must be from 1 to 8192"},
         UsageCase{{"--sigma", "2", "--plot", "a.png", "--size", "1x1", "--scale", "0.1"},
                   "--scale '0.1' makes the picture 0x0 pixels; each side must be from 1 to 8192"},
         UsageCase{{"--sigma", "2", "--refinements", "3"}, "--refinements needs --format study"},
@@ -553,7 +598,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--sigma", "2", "--format", "study", "--time-refinement", "0"},
                   "--time-refinement must be at least 1 and at most 10000000, not '0'"},
         UsageCase{{"--sigma", "2", "--format", "study", "--plot", "a.svg", "--variant", "dotrell"},
-                  "--variant chooses the window's chart, which --format study does not draw"},
+                  "--format study draws its own figure, not the window's chart"},
         // The bounds apply to the finest grid.
         UsageCase{{"--sigma", "2", "--format", "study", "--refinements", "5", "--time-steps", "50000"},
                   "the study's finest grid (5 of 5) has more than 10000000 time steps"},
@@ -633,6 +678,11 @@ TEST(CliUsage, HelpSaysWhatIsSolvedAndListsEveryOption) {
                                "--solver newton",
                                "--progress",
                                "--no-progress",
+                               "--chart",
+                               "--times",
+                               "--animate",
+                               "--fps",
+                               "--table",
                                "-h, --help",
                                "Exit status",
                                "lumbra-cli --sigma 2 --format study"})
@@ -730,6 +780,88 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--space-steps", "6", "--time-steps=5", "--refinements=3", "--time-refinement", "2"}},
         // A single grid has no order at all.
         StudyCase{{"--sigma", "0.5"}, 10, 10, 1, 4, {"--refinements", "1"}}));
+
+// The study's table to read: the csv's numbers, rounded as the table promises, in each of the
+// three forms, which must parse as what they claim to be; at a slow, a moderate and a fast
+// diffusion (whose orders may be missing where an error is 0).
+TEST(CliStudy, TheTablesAreTheCsvsNumbersAlignedAndParse) {
+    for (const char* sigma : {"0.05", "2", "50"}) {
+        SCOPED_TRACE(sigma);
+        const std::vector<std::string> run = {"--sigma",        sigma,        "--format",      "study",
+                                              "--conductivity", "mean-power", "--refinements", "3"};
+        const ProcessResult csv = Cli(run);
+        ASSERT_EQ(csv.Status, 0) << csv.Err;
+        const std::vector<std::string> csvLines = Lines(csv.Out);
+        ASSERT_EQ(csvLines.size(), 4u);
+
+        std::vector<std::string> args = run;
+        args.insert(args.end(), {"--table", "text"});
+        const ProcessResult text = Cli(args);
+        ASSERT_EQ(text.Status, 0) << text.Err;
+        const std::vector<std::string> textLines = Lines(text.Out);
+        ASSERT_EQ(textLines.size(), 5u);  // header, rule, three grids
+        EXPECT_EQ(textLines[1], std::string(textLines[0].size(), '-'));
+        for (const std::string& line : textLines)
+            EXPECT_EQ(line.size(), textLines[0].size()) << "not aligned: " << line;
+        // Each grid's numbers: N and M as they are, errors to 4 significant digits, orders to 2
+        // decimals ("-" for none).
+        for (std::size_t k = 1; k < csvLines.size(); ++k) {
+            const std::vector<std::string> f = Fields(csvLines[k]);
+            std::vector<std::string> cells;
+            std::istringstream words(textLines[k + 1]);
+            for (std::string w; words >> w;)
+                cells.push_back(w);
+            ASSERT_EQ(cells.size(), 10u) << textLines[k + 1];
+            EXPECT_EQ(cells[0], f[0]);
+            EXPECT_EQ(cells[1], f[1]);
+            for (const std::size_t c : {2u, 3u, 4u, 6u, 8u}) {
+                EXPECT_NE(cells[c].find('e'), std::string::npos) << cells[c];
+                EXPECT_EQ(cells[c].find('e'), 5u) << "four significant digits: " << cells[c];
+                EXPECT_NEAR(Number(cells[c]), Number(f[c]), Number(f[c]) * 5e-4) << cells[c];
+            }
+            for (const std::size_t c : {5u, 7u, 9u}) {
+                if (f[c].empty()) {
+                    EXPECT_EQ(cells[c], "-");
+                    continue;
+                }
+                EXPECT_EQ(cells[c].size() - cells[c].find('.'), 3u) << "two decimals: " << cells[c];
+                EXPECT_NEAR(Number(cells[c]), Number(f[c]), 0.005 + 1e-12) << cells[c];
+            }
+        }
+
+        // Markdown: a pipe table, every row of ten cells, the second row the alignment row.
+        args = run;
+        args.insert(args.end(), {"--table", "markdown"});
+        const ProcessResult markdown = Cli(args);
+        ASSERT_EQ(markdown.Status, 0) << markdown.Err;
+        const std::vector<std::string> rows = Lines(markdown.Out);
+        ASSERT_EQ(rows.size(), 5u);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            ASSERT_TRUE(rows[r].starts_with("|") && rows[r].ends_with("|")) << rows[r];
+            EXPECT_EQ(std::count(rows[r].begin(), rows[r].end(), '|'), 11) << rows[r];
+        }
+        EXPECT_TRUE(std::regex_match(rows[1], std::regex(R"(\|(-+:\|){10})"))) << rows[1];
+
+        // LaTeX: a booktabs tabular of ten right-aligned columns, each row ten cells ending in \\.
+        args = run;
+        args.insert(args.end(), {"--table", "latex"});
+        const ProcessResult latex = Cli(args);
+        ASSERT_EQ(latex.Status, 0) << latex.Err;
+        const std::vector<std::string> tex = Lines(latex.Out);
+        ASSERT_EQ(tex.size(), 9u);
+        EXPECT_EQ(tex[0], "\\begin{tabular}{rrrrrrrrrr}");
+        EXPECT_EQ(tex[1], "\\toprule");
+        EXPECT_EQ(tex[3], "\\midrule");
+        EXPECT_EQ(tex[7], "\\bottomrule");
+        EXPECT_EQ(tex[8], "\\end{tabular}");
+        for (const std::size_t r : {2u, 4u, 5u, 6u}) {
+            EXPECT_EQ(std::count(tex[r].begin(), tex[r].end(), '&'), 9) << tex[r];
+            EXPECT_TRUE(tex[r].ends_with(" \\\\")) << tex[r];
+            EXPECT_EQ(std::count(tex[r].begin(), tex[r].end(), '$') % 2, 0) << "math mode left open: " << tex[r];
+        }
+        EXPECT_NE(tex[4].find("\\times10^{"), std::string::npos) << tex[4];
+    }
+}
 
 TEST(CliStudy, AFailureOnTheSecondGridNamesItAndWritesNothing) {
     // At a tolerance near the rounding of the values, 10 x 10 still settles, 20 x 40 no longer does.
@@ -974,7 +1106,8 @@ TEST(CliStream, ATextFormatTakesAGridBeyondTheChartsBound) {
     EXPECT_GT(Number(f[4]), 0.0);
 }
 
-// With a chart the text comes from the whole tables; without, from the stream: the same bytes.
+// With the window's chart the text comes from the whole tables; without it, or with a figure, from
+// the stream: the same bytes.
 TEST(CliStream, TheTextIsTheSameWithAndWithoutAChart) {
 #ifndef LUMBRA_CLI_HAS_CHART
     GTEST_SKIP() << "built without the chart";
@@ -986,15 +1119,21 @@ TEST(CliStream, TheTextIsTheSameWithAndWithoutAChart) {
         const std::vector<std::string> args = {"--sigma", "1.5",          "--format", format,  "--space-steps",
                                                "30",      "--time-steps", "25",       "--eps", "1e-6"};
         std::vector<std::string> withChart = args;
-        withChart.insert(withChart.end(), {"--plot", file});
+        withChart.insert(withChart.end(), {"--plot", file, "--chart", "window"});
+        std::vector<std::string> withFigure = args;
+        withFigure.insert(withFigure.end(), {"--plot", file, "--animate", std::string(folder) + "/layers.gif"});
         const ProcessResult streamed = Cli(args);
         const ProcessResult tables = Cli(withChart);
+        const ProcessResult figure = Cli(withFigure);
         ASSERT_EQ(streamed.Status, 0) << streamed.Err;
         ASSERT_EQ(tables.Status, 0) << tables.Err;
+        ASSERT_EQ(figure.Status, 0) << figure.Err;
         EXPECT_GT(streamed.Out.size(), 1000u) << format;
         EXPECT_TRUE(streamed.Out == tables.Out) << "the " << format << " texts differ";
+        EXPECT_TRUE(streamed.Out == figure.Out) << "the " << format << " texts differ with a figure";
     }
     std::remove(file.c_str());
+    std::remove((std::string(folder) + "/layers.gif").c_str());
     ::rmdir(folder);
 }
 

@@ -1,6 +1,6 @@
 // lumbra-cli's figures as other programs read them: the PNG decoded with its colours and its
-// resolution, the SVG parsed as XML, the PDF rendered by poppler. The chart must show its lines in
-// every format and at every sigma, not merely produce a file.
+// resolution, the SVG parsed as XML, the PDF rendered by poppler, the GIF decoded by ImageMagick.
+// Each figure must show its lines in every format and at every sigma, not merely produce a file.
 
 #include <gtest/gtest.h>
 
@@ -161,7 +161,7 @@ void ExpectLayersShown(const QImage& image) {
 TEST_F(CliFigure, PngShowsEveryLayersColourAcrossSigmas) {
     for (const char* sigma : {"2", "0.5", "-4"}) {
         SCOPED_TRACE(sigma);
-        Plot({"--sigma", sigma, "--plot", Path("chart.png")});
+        Plot({"--sigma", sigma, "--plot", Path("chart.png"), "--chart", "window"});
         const QImage image = Load(Path("chart.png"));
         ASSERT_EQ(image.size(), QSize(465, 337));
         ExpectLayersShown(image);
@@ -170,13 +170,13 @@ TEST_F(CliFigure, PngShowsEveryLayersColourAcrossSigmas) {
 
 // At sigma 0.03 every value is near 1e-70: the chart's automatic axes must still span them.
 TEST_F(CliFigure, PngShowsTheLayersOfATinyProfile) {
-    Plot({"--sigma", "0.03", "--plot", Path("chart.png")});
+    Plot({"--sigma", "0.03", "--plot", Path("chart.png"), "--chart", "window"});
     ExpectLayersShown(Load(Path("chart.png")));
 }
 
 TEST_F(CliFigure, PngAtScaleTwoIsTheSameChartAtTwiceTheDensity) {
-    Plot({"--sigma", "2", "--plot", Path("one.png")});
-    Plot({"--sigma", "2", "--plot", Path("two.png"), "--scale", "2"});
+    Plot({"--sigma", "2", "--plot", Path("one.png"), "--chart", "window"});
+    Plot({"--sigma", "2", "--plot", Path("two.png"), "--scale", "2", "--chart", "window"});
     const QImage one = Load(Path("one.png"));
     const QImage two = Load(Path("two.png"));
     ASSERT_EQ(two.size(), QSize(930, 674));
@@ -193,7 +193,7 @@ TEST_F(CliFigure, PngAtScaleTwoIsTheSameChartAtTwiceTheDensity) {
 }
 
 TEST_F(CliFigure, SvgIsVectorXmlWithTheChartsLinesAndTexts) {
-    Plot({"--sigma", "2", "--plot", Path("chart.svg")});
+    Plot({"--sigma", "2", "--plot", Path("chart.svg"), "--chart", "window"});
     const SvgContents svg = ReadSvg(Path("chart.svg"));
     ASSERT_TRUE(svg.error.isEmpty()) << svg.error.toStdString();
     EXPECT_EQ(svg.viewBox, "0 0 465 337");
@@ -206,7 +206,7 @@ TEST_F(CliFigure, SvgIsVectorXmlWithTheChartsLinesAndTexts) {
 
 // The axes are labelled with the separator the report is written with.
 TEST_F(CliFigure, TheChartsLabelsUseTheReportsDecimalSeparator) {
-    Plot({"--sigma", "2", "--decimal-separator", ",", "--plot", Path("comma.svg")});
+    Plot({"--sigma", "2", "--decimal-separator", ",", "--plot", Path("comma.svg"), "--chart", "window"});
     const QString texts = ReadSvg(Path("comma.svg")).texts;
     EXPECT_TRUE(texts.contains("0,4|")) << texts.toStdString();
     EXPECT_FALSE(texts.contains("0.4|")) << texts.toStdString();
@@ -215,8 +215,8 @@ TEST_F(CliFigure, TheChartsLabelsUseTheReportsDecimalSeparator) {
 TEST_F(CliFigure, PdfRendersAsTheChartAndHoldsNoBitmap) {
     if (::access(PdfToPpm, X_OK) != 0)
         GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
-    Plot({"--sigma", "2", "--plot", Path("chart.pdf")});
-    Plot({"--sigma", "2", "--plot", Path("chart.png")});
+    Plot({"--sigma", "2", "--plot", Path("chart.pdf"), "--chart", "window"});
+    Plot({"--sigma", "2", "--plot", Path("chart.png"), "--chart", "window"});
     const std::string bytes = ReadBytes(Path("chart.pdf"));
     EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
     EXPECT_EQ(bytes.find("/Subtype /Image"), std::string::npos) << "a vector file holds no bitmap";
@@ -241,7 +241,7 @@ TEST_F(CliFigure, TheTargetIsReplacedWholeAndNothingElseIsLeft) {
     const std::string target = Path("chart.png");
     { std::ofstream(target) << "the previous figure"; }
     ASSERT_EQ(::link(target.c_str(), Path("kept").c_str()), 0);
-    Plot({"--sigma", "2", "--plot", target});
+    Plot({"--sigma", "2", "--plot", target, "--chart", "window"});
     EXPECT_EQ(Load(target).size(), QSize(465, 337));
     std::ifstream kept(Path("kept"));
     std::string old;
@@ -302,7 +302,8 @@ TEST_F(CliFigure, StudyPngShowsEachLineOnLogarithmicAxes) {
     EXPECT_EQ(image.pixel(2, 2) & 0xFFFFFF, 0xFFFFFFu) << "a white figure";
     // h halves from grid to grid: on a logarithmic axis the four marks stand at equal distances
     // (on a linear one the last two would be an eighth of the first two's distance apart).
-    const std::vector<double> marks = MarkColumns(image, L2Green, 4, 9);
+    // Left of the legend, whose keys carry a mark too.
+    const std::vector<double> marks = MarkColumns(image.copy(0, 0, 530, image.height()), L2Green, 4, 9);
     ASSERT_EQ(marks.size(), 4u);
     const double first = marks[1] - marks[0];
     ASSERT_GT(first, 20.0);
@@ -320,7 +321,7 @@ TEST_F(CliFigure, StudySvgNamesEveryLineAndAxisWithoutABitmap) {
     // The legend, the axis titles, and labels of both axes (h from 0.05 to 0.44, the errors down
     // to about 0.003).
     for (const char* text : {"max error|", "L1 error|", "L2 error|", "order 1|", "order 2|", "h (space step)|",
-                             "error at t = 2|", "0.20|", "0.01|"})
+                             "error at t = 2|", "0.2|", "0.01|"})
         EXPECT_TRUE(svg.texts.contains(text)) << text << " in " << svg.texts.toStdString();
 }
 
@@ -368,6 +369,222 @@ TEST_F(CliFigure, AStudyWhoseFigureFailsWritesNoTable) {
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, "Cannot write the chart to '" + Path("study.pdf") + "': Filename refers to a directory\n");
+}
+
+// --- the solution, errors and iterations figures ---------------------------------------------------
+
+// The colours of the first layers' lines, in their order, and of the fourth (absent while three
+// times are chosen).
+const QRgb Blue = qRgb(0, 0, 255);
+const QRgb Green = qRgb(0, 128, 0);
+const QRgb Purple = qRgb(128, 0, 128);
+
+// The pixels of a colour left of the legend, whose keys would otherwise pass for lines.
+int CountInPlot(const QImage& image, QRgb colour) {
+    const QImage plot = image.copy(0, 0, image.width() * 3 / 4, image.height());
+    return CountColour(plot, colour);
+}
+
+// The legend's text of the layer nearest t on M steps, as the figure writes it.
+std::string TimeName(double t, int m) {
+    const double layer = std::round((t - 1.0) * m);
+    char text[32];
+    std::snprintf(text, sizeof text, "t = %.6g", 1.0 + layer / m);
+    return text;
+}
+
+// Chosen times on grids of 5, 10 and 100 steps, in each file type: the legend names each chosen
+// layer's own time (1.5 is layer 3 of 5, at t = 1.6), the lines of three layers are drawn and no
+// fourth, the axes and the run are named.
+TEST_F(CliFigure, TheSolutionFigureShowsTheChosenTimesInEveryFileType) {
+    for (const int m : {5, 10, 100}) {
+        SCOPED_TRACE(m);
+        const std::vector<std::string> run = {"--sigma", "2", "--time-steps", std::to_string(m), "--times", "1,1.5,2"};
+        const std::vector<std::string> names = {TimeName(1, m), TimeName(1.5, m), TimeName(2, m)};
+        std::vector<std::string> svg = run, png = run, pdf = run;
+        svg.insert(svg.end(), {"--plot", Path("u.svg")});
+        png.insert(png.end(), {"--plot", Path("u.png")});
+        pdf.insert(pdf.end(), {"--plot", Path("u.pdf")});
+        Plot(svg);
+        Plot(png);
+        Plot(pdf);
+
+        const SvgContents contents = ReadSvg(Path("u.svg"));
+        ASSERT_TRUE(contents.error.isEmpty()) << contents.error.toStdString();
+        EXPECT_EQ(contents.viewBox, "0 0 640 480");
+        for (const std::string& text :
+             {names[0], names[1], names[2], std::string("reference"), std::string("x"), std::string("u"),
+              "sigma = 2, sum-power conductivity, picard solver, 10 x " + std::to_string(m) + ", eps = 0.01"})
+            EXPECT_TRUE(contents.texts.contains(QString::fromStdString(text + "|")))
+                << text << " in " << contents.texts.toStdString();
+        for (const char* colour : {"#0000ff", "#ff0000", "#008000"})
+            EXPECT_TRUE(contents.strokes.count(colour)) << colour;
+        EXPECT_FALSE(contents.strokes.count("#800080")) << "a fourth layer";
+
+        const QImage image = Load(Path("u.png"));
+        ASSERT_EQ(image.size(), QSize(640, 480));
+        EXPECT_EQ(image.pixel(2, 2) & 0xFFFFFF, 0xFFFFFFu) << "a white figure";
+        for (const QRgb colour : {Blue, MaxRed, Green})
+            EXPECT_GT(CountInPlot(image, colour), 100) << QColor(colour).name().toStdString();
+        EXPECT_EQ(CountInPlot(image, Purple), 0);
+
+        if (::access(PdfToPpm, X_OK) != 0)
+            continue;
+        const std::string bytes = ReadBytes(Path("u.pdf"));
+        EXPECT_EQ(bytes.find("/Subtype /Image"), std::string::npos) << "a vector file holds no bitmap";
+        const ProcessResult r =
+            RunProcess(PdfToPpm, {"-r", "96", "-png", "-singlefile", Path("u.pdf"), Path("page")}, PlainEnv);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const QImage page = Load(Path("page.png"));
+        for (const QRgb colour : {Blue, MaxRed, Green})
+            EXPECT_GT(CountInPlot(page, colour), 100) << QColor(colour).name().toStdString();
+        EXPECT_LT(MeanDifference(page.copy(0, 0, 640, 480), image), 12.0);
+    }
+}
+
+// Without --times: five layers from the first to the last, for a slow, a moderate and a fast
+// diffusion, on 4 and on 100000 intervals (a line of more points than pixels, thinned for drawing).
+TEST_F(CliFigure, TheDefaultTimesAreFiveLayersFromFirstToLastInEveryRegime) {
+    for (const char* sigma : {"0.05", "2", "50"})
+        for (const char* n : {"4", "100000"}) {
+            SCOPED_TRACE(testing::Message() << "sigma " << sigma << ", N " << n);
+            Plot({"--sigma", sigma, "--space-steps", n, "--conductivity", "mean-power", "--plot", Path("u.svg")});
+            Plot({"--sigma", sigma, "--space-steps", n, "--conductivity", "mean-power", "--plot", Path("u.png")});
+            const QString texts = ReadSvg(Path("u.svg")).texts;
+            for (const char* name : {"t = 1|", "t = 1.3|", "t = 1.5|", "t = 1.8|", "t = 2|"})
+                EXPECT_TRUE(texts.contains(name)) << name << " in " << texts.toStdString();
+            const QImage image = Load(Path("u.png"));
+            for (const QRgb colour : {Blue, MaxRed, Green, Purple})
+                EXPECT_GT(CountInPlot(image, colour), 40) << QColor(colour).name().toStdString();
+            // The SVG of the finest grid stays small: its lines were thinned to the picture's columns
+            // (unthinned, 1000000 segments would take some 40 MB).
+            EXPECT_LT(ReadBytes(Path("u.svg")).size(), 1'000'000u);
+        }
+}
+
+TEST_F(CliFigure, ErrorsAndIterationsHaveFiguresOfTheirOwn) {
+    Plot({"--sigma", "2", "--format", "errors", "--time-steps", "50", "--plot", Path("errors.svg")});
+    const QString errors = ReadSvg(Path("errors.svg")).texts;
+    for (const char* text : {"max error|", "L1 error|", "L2 error|", "t|", "error against the reference|", "0.1|"})
+        EXPECT_TRUE(errors.contains(text)) << text << " in " << errors.toStdString();
+    Plot({"--sigma", "2", "--format", "errors", "--time-steps", "50", "--plot", Path("errors.png")});
+    for (const QRgb colour : {MaxRed, L1Blue, L2Green})
+        EXPECT_GT(CountInPlot(Load(Path("errors.png")), colour), 40) << QColor(colour).name().toStdString();
+
+    Plot({"--sigma", "2", "--format", "iterations", "--eps", "1e-8", "--times", "1.1,2", "--plot",
+          Path("iterations.svg")});
+    const QString iterations = ReadSvg(Path("iterations.svg")).texts;
+    for (const char* text : {"t = 1.1|", "t = 2|", "eps|", "iteration|", "largest change|", "1e-8|"})
+        EXPECT_TRUE(iterations.contains(text)) << text << " in " << iterations.toStdString();
+    EXPECT_FALSE(iterations.contains("t = 1|")) << "layer 0 has no iterations";
+}
+
+// A run that fails writes neither its figure nor its animation, whatever stood there before.
+TEST_F(CliFigure, NoFigureIsWrittenWhenTheRunFails) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"--sigma", "0", "--plot", Path("u.png"), "--animate", Path("u.gif")},
+        {"--sigma", "-1", "--format", "errors", "--plot", Path("u.svg")},
+        {"--sigma", "-2", "--format", "iterations", "--plot", Path("u.pdf")},
+        {"--sigma", "2", "--aux", "x", "--animate", Path("u.gif")},
+        {"--sigma", "0", "--format", "study", "--plot", Path("u.png")},
+    };
+    for (const std::vector<std::string>& run : runs) {
+        const ProcessResult r = RunProcess(LUMBRA_CLI_PATH, run, PlainEnv);
+        EXPECT_EQ(r.Status, 1) << r.Err;
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(FolderEntries(folder_), std::set<std::string>{}) << run[1];
+    }
+}
+
+// --- the animation ----------------------------------------------------------------------------
+
+constexpr const char* Identify = "/usr/bin/identify";
+constexpr const char* Convert = "/usr/bin/convert";
+
+// The columns, left of the legend, where colour is drawn above the lowest row it takes (u = 0):
+// the first and the last, where the solution's support begins and ends.
+std::pair<int, int> SupportColumns(const QImage& image, QRgb colour) {
+    const int width = image.width() * 3 / 4;
+    int baseline = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < width; ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                baseline = y;
+    int first = -1, last = -1;
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < baseline - 3; ++y)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// Decoded by ImageMagick, not by our encoder: the frames (all layers up to 200, else 200 of them
+// with the first and the last), their delay (1/fps in hundredths of a second), their size; the
+// first frame is the solution figure at t = 1, and the last shows the front where the figure at
+// t = 2 has it.
+TEST_F(CliFigure, TheAnimationIsTheSolutionFigureLayerByLayer) {
+    if (::access(Identify, X_OK) != 0 || ::access(Convert, X_OK) != 0)
+        GTEST_SKIP() << "ImageMagick is not installed";
+    const struct {
+        const char* sigma;
+        int timeSteps;
+        std::vector<std::string> fps;
+        std::vector<std::string> size;
+        std::size_t frames;
+        int delay;
+        QSize pixels;
+    } cases[] = {{"2", 100, {}, {}, 101, 5, QSize(640, 480)},
+                 {"0.05", 500, {"--fps", "10"}, {"--size", "320x240"}, 200, 10, QSize(320, 240)},
+                 {"50", 3, {"--fps", "50"}, {}, 4, 2, QSize(640, 480)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sigma);
+        std::vector<std::string> run = {"--sigma",       c.sigma, "--conductivity", "mean-power",
+                                        "--space-steps", "60",    "--time-steps",   std::to_string(c.timeSteps)};
+        run.insert(run.end(), c.size.begin(), c.size.end());
+        std::vector<std::string> animate = run;
+        animate.insert(animate.end(), {"--animate", Path("u.gif")});
+        animate.insert(animate.end(), c.fps.begin(), c.fps.end());
+        Plot(animate);
+        EXPECT_LT(ReadBytes(Path("u.gif")).size(), 2'000'000u);
+
+        const ProcessResult info = RunProcess(Identify, {"-format", "%T %W %H\n", Path("u.gif")}, PlainEnv);
+        ASSERT_EQ(info.Status, 0) << info.Err;
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, end; (end = info.Out.find('\n', at)) != std::string::npos; at = end + 1)
+            lines.push_back(info.Out.substr(at, end - at));
+        EXPECT_EQ(lines.size(), c.frames);
+        const std::string expected =
+            std::to_string(c.delay) + " " + std::to_string(c.pixels.width()) + " " + std::to_string(c.pixels.height());
+        for (const std::string& line : lines)
+            ASSERT_EQ(line, expected);
+
+        const ProcessResult split = RunProcess(Convert, {Path("u.gif"), "-coalesce", Path("frame-%d.png")}, PlainEnv);
+        ASSERT_EQ(split.Status, 0) << split.Err;
+        const QImage first = Load(Path("frame-0.png"));
+        const QImage last = Load(Path("frame-" + std::to_string(c.frames - 1) + ".png"));
+        ASSERT_EQ(first.size(), c.pixels);
+
+        std::vector<std::string> atStart = run, atEnd = run;
+        atStart.insert(atStart.end(), {"--times", "1", "--plot", Path("start.png")});
+        atEnd.insert(atEnd.end(), {"--times", "2", "--plot", Path("end.png")});
+        Plot(atStart);
+        Plot(atEnd);
+        // The palette keeps the lines' colours exact; only the blends of the text's edges move.
+        EXPECT_LT(MeanDifference(first, Load(Path("start.png"))), 1.0);
+        EXPECT_EQ(CountInPlot(first, Blue), CountInPlot(Load(Path("start.png")), Blue));
+        const auto [from, to] = SupportColumns(last, Blue);
+        const auto [figureFrom, figureTo] = SupportColumns(Load(Path("end.png")), Blue);
+        ASSERT_GE(from, 0);
+        EXPECT_NEAR(from, figureFrom, 2);
+        EXPECT_NEAR(to, figureTo, 2);
+        EXPECT_GT(MeanDifference(first, last), 0.5) << "the frames differ";
+        for (const std::string& name : FolderEntries(folder_))
+            std::remove(Path(name).c_str());
+    }
 }
 
 }  // namespace

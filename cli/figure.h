@@ -1,0 +1,40 @@
+#pragma once
+// A figure as plain data: named lines on a white chart with a title, titled axes (each linear or
+// logarithmic) and a legend. The chart module draws it (chart_export.h); nothing here needs Qt.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct FigureLine {
+    std::string Name;         // in the legend; empty: no entry
+    std::uint32_t Color = 0;  // red in the lowest byte, as graphics::TColor
+    bool Marked = false;      // a mark at every point besides the line
+    bool Dashed = false;
+    int Width = 1;  // pixels of the line
+    // Ascending x. A line without points is an entry of the legend alone, a key to a line style.
+    std::vector<double> X;
+    std::vector<double> Y;
+};
+
+// A fixed range of an axis, in place of the one the points span.
+struct AxisRange {
+    double Min = 0.0;
+    double Max = 1.0;
+};
+
+struct Figure {
+    std::string Title;
+    std::string XTitle;
+    std::string YTitle;
+    bool XLogarithmic = false;
+    bool YLogarithmic = false;
+    std::optional<AxisRange> XRange;
+    std::optional<AxisRange> YRange;
+    std::vector<FigureLine> Lines;
+};
+
+}  // namespace cli

@@ -1,0 +1,312 @@
+#include "cli/layer_figures.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+#include "cli/run_description.h"
+#include "platform/graphics/graphics.h"
+
+namespace cli {
+
+namespace {
+
+// The lines' colours in the order of their layers: dark enough to read on white, apart enough to
+// tell from one another; repeated beyond the eighth.
+constexpr graphics::TColor LayerColors[] = {graphics::clBlue,  graphics::clRed,  graphics::clGreen,  graphics::clPurple,
+                                            graphics::clOlive, graphics::clTeal, graphics::clMaroon, graphics::clNavy};
+
+graphics::TColor LayerColor(std::size_t k) { return LayerColors[k % std::size(LayerColors)]; }
+
+// Lines of at most this many points carry a mark at each.
+constexpr std::size_t MostMarkedPoints = 41;
+
+std::string Shortest(double value, char separator = '.') {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    std::string s(text, error == std::errc() ? end : text);
+    std::replace(s.begin(), s.end(), '.', separator);
+    return s;
+}
+
+// "t = 1.5": six significant digits tell apart the layers of any grid up to a million steps.
+std::string TimeName(double time, char separator) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, time, std::chars_format::general, 6);
+    std::string s(text, error == std::errc() ? end : text);
+    std::replace(s.begin(), s.end(), '.', separator);
+    return "t = " + s;
+}
+
+std::vector<std::int32_t> EvenlySpread(std::int32_t first, std::int32_t last, std::int32_t count) {
+    std::vector<std::int32_t> layers;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const double at = first + static_cast<double>(last - first) * k / std::max(count - 1, 1);
+        const auto n = static_cast<std::int32_t>(std::lround(at));
+        if (layers.empty() || n > layers.back())
+            layers.push_back(n);
+    }
+    return layers;
+}
+
+bool Contains(const std::vector<std::int32_t>& layers, std::int32_t n) {
+    return std::binary_search(layers.begin(), layers.end(), n);
+}
+
+// Both ends of the values a line holds, folded into lo..hi.
+void Span(const std::vector<double>& values, double& lo, double& hi) {
+    for (const double v : values) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+}
+
+}  // namespace
+
+std::string RunTitle(const Options& options) {
+    return "sigma = " + options.SigmaText + ", " + std::string(ConductivityName(options.Grid.Conductivity)) +
+           " conductivity, " + std::string(SolverName(options.Grid)) + " solver, " + std::to_string(options.Grid.SpaceSteps) + " x " +
+           std::to_string(options.Grid.TimeSteps) + ", eps = " + Shortest(options.Grid.Eps);
+}
+
+std::vector<std::int32_t> ChosenLayers(const Options& options, std::int32_t first) {
+    const std::int32_t m = options.Grid.TimeSteps;
+    first = std::min(first, m);
+    if (options.Times.empty())
+        return EvenlySpread(first, m, 5);
+    std::vector<std::int32_t> layers;
+    for (const double t : options.Times) {
+        const auto n = static_cast<std::int32_t>(std::lround((t - solver::StartTime) * m));
+        layers.push_back(std::clamp(n, first, m));
+    }
+    std::sort(layers.begin(), layers.end());
+    layers.erase(std::unique(layers.begin(), layers.end()), layers.end());
+    return layers;
+}
+
+std::vector<std::int32_t> AnimationLayers(std::int32_t timeSteps) {
+    return EvenlySpread(0, timeSteps, std::min(timeSteps + 1, MaxFrames));
+}
+
+// ---- LineEnvelope ---------------------------------------------------------------------------------
+
+LineEnvelope::LineEnvelope(double x0, double x1, int columns)
+    : x0_(x0), x1_(x1), columns_(static_cast<std::size_t>(std::max(columns, 1))) {}
+
+void LineEnvelope::Add(double x, double y) {
+    if (count_ == 0) {
+        firstX_ = x;
+        firstY_ = y;
+    }
+    lastX_ = x;
+    lastY_ = y;
+    ++count_;
+    if (whole_) {
+        if (all_.X.size() < 2 * columns_.size()) {
+            all_.X.push_back(x);
+            all_.Y.push_back(y);
+        } else {
+            whole_ = false;
+            all_ = {};
+        }
+    }
+    const double span = x1_ - x0_;
+    const double at = span > 0.0 ? (x - x0_) / span * static_cast<double>(columns_.size()) : 0.0;
+    const auto k = static_cast<std::size_t>(std::clamp(at, 0.0, static_cast<double>(columns_.size() - 1)));
+    Column& c = columns_[k];
+    if (c.Count == 0 || y < c.LowY) {
+        c.LowX = x;
+        c.LowY = y;
+    }
+    if (c.Count == 0 || y > c.HighY) {
+        c.HighX = x;
+        c.HighY = y;
+    }
+    ++c.Count;
+}
+
+LinePoints LineEnvelope::Points() const {
+    if (whole_)
+        return all_;
+    std::vector<std::pair<double, double>> points = {{firstX_, firstY_}, {lastX_, lastY_}};
+    for (const Column& c : columns_)
+        if (c.Count > 0) {
+            points.emplace_back(c.LowX, c.LowY);
+            points.emplace_back(c.HighX, c.HighY);
+        }
+    std::stable_sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    LinePoints line;
+    for (const auto& [x, y] : points) {
+        line.X.push_back(x);
+        line.Y.push_back(y);
+    }
+    return line;
+}
+
+// ---- LayerFigures -------------------------------------------------------------------------------
+
+LayerFigures::LayerFigures(const Options& options)
+    : options_(options),
+      columns_(static_cast<int>(std::max(options.ChartWidth, options.AnimationWidth) * options.Scale) + 1),
+      figure_(options.Figure && options.Chart == ChartKind::Figure) {
+    if (figure_ && (options.Format == OutputFormat::Report || options.Format == OutputFormat::Csv ||
+                    options.Format == OutputFormat::Json))
+        solutionLayers_ = ChosenLayers(options, 0);
+    if (options.AnimationPath)
+        animationLayers_ = AnimationLayers(options.Grid.TimeSteps);
+    if (figure_ && options.Format == OutputFormat::Errors)
+        for (int k = 0; k < 3; ++k)
+            errors_.emplace_back(solver::StartTime, solver::StartTime + 1.0, columns_);
+    if (figure_ && options.Format == OutputFormat::Iterations) {
+        iterationLayers_ = ChosenLayers(options, 1);
+        iterations_.resize(iterationLayers_.size());
+    }
+}
+
+void LayerFigures::Layer(const solver::SolverState& s, const solver::FinishedLayer& layer) {
+    if (!errors_.empty()) {
+        const LayerError e = ComputeLayerError(s, layer);
+        errors_[0].Add(e.Time, e.Max);
+        errors_[1].Add(e.Time, e.L1);
+        errors_[2].Add(e.Time, e.L2);
+    }
+    if (!Contains(solutionLayers_, layer.Layer) && !Contains(animationLayers_, layer.Layer))
+        return;
+    KeptLayer kept;
+    kept.Layer = layer.Layer;
+    kept.Time = solver::StartTime + s.TLayers[static_cast<std::size_t>(layer.Layer)];
+    const double x0 = s.XNodes.front(), x1 = s.XNodes.back();
+    LineEnvelope u(x0, x1, columns_), y(x0, x1, columns_);
+    for (std::size_t j = 0; j < layer.U.size(); ++j) {
+        u.Add(s.XNodes[j], layer.U[j]);
+        y.Add(s.XNodes[j], layer.Y[j]);
+    }
+    kept.U = u.Points();
+    kept.Y = y.Points();
+    kept_.push_back(std::move(kept));
+}
+
+void LayerFigures::Iteration(std::int32_t layer, std::int32_t iteration, double maxChange) {
+    const auto at = std::lower_bound(iterationLayers_.begin(), iterationLayers_.end(), layer);
+    if (at == iterationLayers_.end() || *at != layer)
+        return;
+    LinePoints& line = iterations_[static_cast<std::size_t>(at - iterationLayers_.begin())];
+    line.X.push_back(iteration);
+    line.Y.push_back(maxChange);
+}
+
+const LayerFigures::KeptLayer* LayerFigures::Kept(std::int32_t layer) const {
+    const auto at = std::lower_bound(kept_.begin(), kept_.end(), layer,
+                                     [](const KeptLayer& k, std::int32_t n) { return k.Layer < n; });
+    return at != kept_.end() && at->Layer == layer ? &*at : nullptr;
+}
+
+Figure LayerFigures::SolutionFigure(const std::vector<std::int32_t>& layers, char decimalSeparator) const {
+    Figure figure;
+    figure.Title = RunTitle(options_);
+    figure.XTitle = "x";
+    figure.YTitle = "u";
+    const bool marked = static_cast<std::size_t>(options_.Grid.SpaceSteps) + 1 <= MostMarkedPoints;
+    std::size_t k = 0;
+    for (const std::int32_t n : layers) {
+        const KeptLayer* layer = Kept(n);
+        if (!layer)
+            continue;
+        const graphics::TColor color = LayerColor(k++);
+        // The reference under the numerical solution: where the two agree, its dashes show on
+        // either side of the thinner solid line.
+        figure.Lines.push_back({"", color, false, true, 2, layer->Y.X, layer->Y.Y});
+        figure.Lines.push_back(
+            {TimeName(layer->Time, decimalSeparator), color, marked, false, 1, layer->U.X, layer->U.Y});
+    }
+    figure.Lines.push_back({"reference", graphics::clBlack, false, true, 2, {}, {}});
+    return figure;
+}
+
+Figure LayerFigures::ErrorsFigure() const {
+    Figure figure;
+    figure.Title = RunTitle(options_);
+    figure.XTitle = "t";
+    figure.YTitle = "error against the reference";
+    figure.YLogarithmic = true;
+    const bool marked = static_cast<std::size_t>(options_.Grid.TimeSteps) + 1 <= MostMarkedPoints;
+    const char* names[] = {"max error", "L1 error", "L2 error"};
+    const graphics::TColor colors[] = {graphics::clRed, graphics::clBlue, graphics::clGreen};
+    for (std::size_t k = 0; k < errors_.size(); ++k) {
+        LinePoints line = errors_[k].Points();
+        figure.Lines.push_back({names[k], colors[k], marked, false, 1, std::move(line.X), std::move(line.Y)});
+    }
+    return figure;
+}
+
+Figure LayerFigures::IterationsFigure(char decimalSeparator) const {
+    Figure figure;
+    figure.Title = RunTitle(options_);
+    figure.XTitle = "iteration";
+    figure.YTitle = "largest change";
+    figure.YLogarithmic = true;
+    double most = 1.0;
+    for (std::size_t k = 0; k < iterationLayers_.size(); ++k) {
+        const LinePoints& line = iterations_[k];
+        if (line.X.empty())
+            continue;
+        most = std::max(most, line.X.back());
+        const double time = solver::StartTime + static_cast<double>(iterationLayers_[k]) / options_.Grid.TimeSteps;
+        LineEnvelope thinned(line.X.front(), line.X.back(), columns_);
+        for (std::size_t j = 0; j < line.X.size(); ++j)
+            thinned.Add(line.X[j], line.Y[j]);
+        LinePoints points = thinned.Points();
+        figure.Lines.push_back({TimeName(time, decimalSeparator), LayerColor(k), line.X.size() <= MostMarkedPoints,
+                                false, 1, std::move(points.X), std::move(points.Y)});
+    }
+    // A layer's iterations stop at the first change of at most eps.
+    figure.Lines.push_back(
+        {"eps", graphics::clGray, false, true, 1, {1.0, most}, {options_.Grid.Eps, options_.Grid.Eps}});
+    return figure;
+}
+
+Figure LayerFigures::MakeFigure(char decimalSeparator) const {
+    switch (options_.Format) {
+    case OutputFormat::Errors:
+        return ErrorsFigure();
+    case OutputFormat::Iterations:
+        return IterationsFigure(decimalSeparator);
+    case OutputFormat::Report:
+    case OutputFormat::Csv:
+    case OutputFormat::Json:
+    case OutputFormat::Study:
+    case OutputFormat::StudyJson:
+        break;
+    }
+    return SolutionFigure(solutionLayers_, decimalSeparator);
+}
+
+std::vector<Figure> LayerFigures::MakeAnimation(char decimalSeparator) const {
+    std::vector<Figure> frames;
+    // One pair of ranges for every frame: the values of all of them.
+    double xLo = 0.0, xHi = 0.0, yLo = 0.0, yHi = 0.0;
+    bool first = true;
+    for (const std::int32_t n : animationLayers_) {
+        const KeptLayer* layer = Kept(n);
+        if (!layer)
+            continue;
+        if (first) {
+            xLo = xHi = layer->U.X.front();
+            yLo = yHi = layer->U.Y.front();
+            first = false;
+        }
+        Span(layer->U.X, xLo, xHi);
+        Span(layer->U.Y, yLo, yHi);
+        Span(layer->Y.Y, yLo, yHi);
+        frames.push_back(SolutionFigure({n}, decimalSeparator));
+    }
+    for (Figure& frame : frames) {
+        frame.XRange = AxisRange{xLo, xHi};
+        frame.YRange = AxisRange{yLo, yHi};
+    }
+    return frames;
+}
+
+}  // namespace cli

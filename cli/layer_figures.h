@@ -1,0 +1,105 @@
+#pragma once
+// The figures of one run, drawn from the few layers they show rather than from whole tables:
+//
+//   report, csv   the solution figure: u against x at the chosen layers, the numerical solution
+//                 solid, the reference dashed in the same colour
+//   errors        max, L1 and L2 error against t, on a logarithmic y axis
+//   iterations    each chosen layer's largest change against the iteration, on a logarithmic y
+//                 axis, with eps
+//   --animate     the solution figure at each of at most MaxFrames layers, on fixed axes
+//
+// LayerFigures watches the layer stream and keeps only what these need: the chosen layers, the
+// errors and iterations as per-column envelopes, so that a figure of a grid of any size costs
+// memory for a few layers, not N x M. Every line is thinned for drawing only: a line of more
+// points than the picture has columns keeps, per column, its lowest and highest point (and the
+// line's ends), which draw the same envelope.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/figure.h"
+#include "cli/options.h"
+#include "cli/text_formats.h"
+#include "solver/layer_stream.h"
+#include "solver/solver_state.h"
+
+namespace cli {
+
+// "sigma = 2, sum-power conductivity, picard solver, 10 x 10, eps = 0.01"
+std::string RunTitle(const Options& options);
+
+// The layers nearest options.Times (each time t at layer round((t - 1) M)), ascending without
+// repeats; without times, five layers evenly spread from first to M (fewer when M - first < 4).
+std::vector<std::int32_t> ChosenLayers(const Options& options, std::int32_t first);
+
+// The animation's layers: every layer while there are at most MaxFrames, else MaxFrames of them
+// evenly spread, the first and the last included.
+std::vector<std::int32_t> AnimationLayers(std::int32_t timeSteps);
+
+// The points of a line, ascending in x.
+struct LinePoints {
+    std::vector<double> X;
+    std::vector<double> Y;
+};
+
+// A line thinned as it is fed, for columns columns across x0..x1: per column its lowest and
+// highest point in x order, and the line's first and last point. A line of at most two points
+// per column is kept whole.
+class LineEnvelope {
+public:
+    LineEnvelope(double x0, double x1, int columns);
+    void Add(double x, double y);
+    LinePoints Points() const;
+
+private:
+    struct Column {
+        std::int64_t Count = 0;
+        double LowX = 0.0, LowY = 0.0, HighX = 0.0, HighY = 0.0;
+    };
+    double x0_;
+    double x1_;
+    std::vector<Column> columns_;
+    LinePoints all_;  // while the line is still short enough to keep whole
+    bool whole_ = true;
+    double firstX_ = 0.0, firstY_ = 0.0, lastX_ = 0.0, lastY_ = 0.0;
+    std::int64_t count_ = 0;
+};
+
+class LayerFigures {
+public:
+    explicit LayerFigures(const Options& options);
+
+    // s: the state the layers come from, set up for the grid (XNodes, TLayers, SpaceStep).
+    // Raises the overflow fault of an error sum, as the errors text does.
+    void Layer(const solver::SolverState& s, const solver::FinishedLayer& layer);
+    void Iteration(std::int32_t layer, std::int32_t iteration, double maxChange);
+
+    // After the run: the figure --plot draws for the format, and the animation's frames.
+    Figure MakeFigure(char decimalSeparator) const;
+    std::vector<Figure> MakeAnimation(char decimalSeparator) const;
+
+private:
+    struct KeptLayer {
+        std::int32_t Layer = 0;
+        double Time = 0.0;  // absolute
+        LinePoints U;       // against x, thinned
+        LinePoints Y;
+    };
+    const KeptLayer* Kept(std::int32_t layer) const;
+    Figure SolutionFigure(const std::vector<std::int32_t>& layers, char decimalSeparator) const;
+    Figure ErrorsFigure() const;
+    Figure IterationsFigure(char decimalSeparator) const;
+
+    const Options& options_;
+    int columns_;
+    bool figure_;  // --plot draws one of these figures
+    std::vector<std::int32_t> solutionLayers_;
+    std::vector<std::int32_t> animationLayers_;
+    std::vector<std::int32_t> iterationLayers_;
+    std::vector<KeptLayer> kept_;         // ascending in layer
+    std::vector<LineEnvelope> errors_;    // max, L1, L2 against t
+    std::vector<LinePoints> iterations_;  // per iterationLayers_ entry
+};
+
+}  // namespace cli
