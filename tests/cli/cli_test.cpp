@@ -21,27 +21,22 @@
 #ifdef LUMBRA_CLI_HAS_CHART
 #include <QImage>
 #include <QString>
+
+#include "tests/support/pixel_probe.h"
 #endif
 
 #include "solver/solver.h"
 #include "tests/cli/run_process.h"
+#include "tests/support/cli_environment.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
 using cli_test::ProcessResult;
 using cli_test::RunProcess;
 
-// A plain environment with the C locale, so '.' is the locale's separator, and no display; the
-// sanitizers' settings of a sanitizer build pass through to the child.
-std::vector<std::string> MakePlainEnv() {
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
-    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-        if (const char* value = std::getenv(name))
-            env.push_back(std::string(name) + "=" + value);
-    return env;
-}
-const std::vector<std::string> PlainEnv = MakePlainEnv();
+const std::vector<std::string> PlainEnv = lumbra_test::PlainEnvironment();
 
 ProcessResult Cli(const std::vector<std::string>& args, const std::vector<std::string>& env = PlainEnv) {
     return RunProcess(LUMBRA_CLI_PATH, args, env);
@@ -624,17 +619,8 @@ protected:
 #ifndef LUMBRA_CLI_HAS_CHART
         GTEST_SKIP() << "built without the chart";
 #endif
-        char folder[] = "/tmp/lumbra-cli-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        folder_ = folder;
     }
-    void TearDown() override {
-        if (folder_.empty())
-            return;
-        std::remove(File().c_str());
-        ::rmdir(folder_.c_str());
-    }
-    std::string File() const { return folder_ + "/chart.png"; }
+    std::string File() const { return folder_.Path("chart.png"); }
 
     // The PNG signature and the IHDR chunk's width and height.
     static void ExpectPng(const std::string& bytes, std::uint32_t width, std::uint32_t height) {
@@ -658,19 +644,10 @@ protected:
         QImage image;
         ASSERT_TRUE(image.load(QString::fromStdString(file), "PNG")) << file;
         // The legend is the only pure white inside the bevel: no point of the programs is white.
-        int legend = image.width();
-        for (int y = 10; y < image.height() - 10; ++y)
-            for (int x = 10; x < legend; ++x)
-                if ((image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
-                    legend = x;
-        ASSERT_LT(legend, image.width() * 9 / 10) << "no legend: the chart is not drawn";
-        for (const std::uint32_t rgb : rgbs) {
-            int pixels = 0;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < legend; ++x)
-                    pixels += (image.pixel(x, y) & 0xFFFFFF) == rgb;
-            EXPECT_GT(pixels, 20) << "colour " << std::hex << rgb;
-        }
+        const QImage plot = lumbra_test::LeftOfLegend(image);
+        ASSERT_LT(plot.width(), image.width() * 9 / 10) << "no legend: the chart is not drawn";
+        for (const std::uint32_t rgb : rgbs)
+            EXPECT_GT(lumbra_test::CountColour(plot, rgb), 20) << "colour " << std::hex << rgb;
 #else
         (void)file;
         (void)rgbs;
@@ -678,7 +655,7 @@ protected:
     }
     static constexpr std::uint32_t Red = 0xFF0000, Lime = 0x00FF00, Yellow = 0xFFFF00, Green = 0x008000;
 
-    std::string folder_;
+    lumbra_test::TemporaryFolder folder_;
 };
 
 // No DISPLAY, no WAYLAND_DISPLAY, no QT_QPA_PLATFORM: the companion must not need any.
@@ -727,14 +704,14 @@ TEST_F(CliPng, AFailedComputationWritesNoPicture) {
 }
 
 TEST_F(CliPng, AnUnwritableFileIsAFailureThatSaysWhy) {
-    const std::string file = folder_ + "/missing/chart.png";
+    const std::string file = folder_.Path() + "/missing/chart.png";
     const ProcessResult r = Cli({"--sigma", "2", "--png", file});
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, "Cannot write the chart to '" + file + "': No such file or directory\n");
-    const ProcessResult folder = Cli({"--sigma", "2", "--png", folder_});
+    const ProcessResult folder = Cli({"--sigma", "2", "--png", folder_.Path()});
     EXPECT_EQ(folder.Status, 1);
-    EXPECT_EQ(folder.Err, "Cannot write the chart to '" + folder_ + "': Filename refers to a directory\n");
+    EXPECT_EQ(folder.Err, "Cannot write the chart to '" + folder_.Path() + "': Filename refers to a directory\n");
 }
 
 // --- bit for bit with the plain implementation ------------------------------------------------
@@ -801,9 +778,8 @@ TEST(CliHeldOutput, OnlyOutputBeyondTheBufferNeedsTheTemporaryFolder) {
 
 // A file opened for appending takes no copy from the kernel: the output goes the long way, whole.
 TEST(CliHeldOutput, ReachesAFileOpenedForAppending) {
-    char folder[] = "/tmp/lumbra-cli-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string file = std::string(folder) + "/out.csv";
+    const lumbra_test::TemporaryFolder folder;
+    const std::string file = folder.Path("out.csv");
     std::ofstream(file) << "before\n";
     const std::vector<std::string> args = {"--sigma",       "2",   "--format",     "csv",
                                            "--space-steps", "400", "--time-steps", "60"};
@@ -812,8 +788,6 @@ TEST(CliHeldOutput, ReachesAFileOpenedForAppending) {
                                         args[2], args[3], args[4], args[5], args[6], args[7]},
                                        PlainEnv);
     const std::string written = ReadFile(file);
-    std::remove(file.c_str());
-    ::rmdir(folder);
     ASSERT_EQ(r.Status, 0) << r.Err;
     const ProcessResult direct = Cli(args);
     EXPECT_GT(direct.Out.size(), 1u << 20);
@@ -838,9 +812,8 @@ TEST(CliStream, TheTextIsTheSameWithAndWithoutAChart) {
 #ifndef LUMBRA_CLI_HAS_CHART
     GTEST_SKIP() << "built without the chart";
 #endif
-    char folder[] = "/tmp/lumbra-cli-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string file = std::string(folder) + "/chart.svg";
+    const lumbra_test::TemporaryFolder folder;
+    const std::string file = folder.Path("chart.svg");
     for (const char* format : {"report", "csv", "errors", "iterations"}) {
         const std::vector<std::string> args = {"--sigma", "1.5",          "--format", format,  "--space-steps",
                                                "30",      "--time-steps", "25",       "--eps", "1e-6"};
@@ -853,8 +826,6 @@ TEST(CliStream, TheTextIsTheSameWithAndWithoutAChart) {
         EXPECT_GT(streamed.Out.size(), 1000u) << format;
         EXPECT_TRUE(streamed.Out == tables.Out) << "the " << format << " texts differ";
     }
-    std::remove(file.c_str());
-    ::rmdir(folder);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -10,14 +9,6 @@
 #include "packaging/icon_render.h"
 
 namespace {
-
-// QPixmap, behind the window's QIcon, needs an application object.
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "lumbra_packaging_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication application(argc, argv);
-}
 
 // The colour at the centre of pixel (x, y) of the 32-pixel drawing, in an image of another size.
 QColor At(const QImage& image, double x, double y) {
@@ -31,7 +22,6 @@ int Distance(const QColor& a, const QColor& b) {
 }
 
 TEST(IconRender, AtItsOwnSizeTheFileIsTheWindowsIconPixelForPixel) {
-    EnsureApplication();
     const QImage window = app::MainIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
     const QImage file = packaging::RenderIconImage(32);
     ASSERT_EQ(window.size(), QSize(32, 32));

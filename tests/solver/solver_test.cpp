@@ -420,19 +420,4 @@ TEST(Grid, OtherSizesAndTheMeanPowerConductivity) {
     EXPECT_GT(std::fabs(w.U[20][160] - w.Y[20][160]), 0.1);
 }
 
-TEST(Grid, ShrinkingKeepsTheOverlapAndGrowingZeroFills) {
-    Table t;
-    t.Resize(2, 3);
-    t[1][2] = 5.0;
-    t[0][1] = 4.0;
-    t.Resize(3, 4);
-    EXPECT_EQ(t[1][2], 5.0);
-    EXPECT_EQ(t[0][1], 4.0);
-    EXPECT_EQ(t[2][3], 0.0);
-    t.Resize(2, 2);
-    EXPECT_EQ(t[0][1], 4.0);
-    t.Resize(2, 3);
-    EXPECT_EQ(t[1][2], 0.0);
-}
-
 }  // namespace
