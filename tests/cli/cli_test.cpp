@@ -487,6 +487,12 @@ TEST(CliUsage, HelpSaysWhatIsSolvedAndListsEveryOption) {
     for (const char* words :
          {"u_t = (u^sigma u_x)_x", "from 1 to 2", "-L <= x <= L", "0 at both ends", "self-similar", "reference"})
         EXPECT_NE(problem.find(words), std::string::npos) << words;
+    // Its first paragraph says that the default is the window's scheme, which is consistent with
+    // another equation than the one named, and how to get the consistent form.
+    const std::string first = help.Out.substr(0, help.Out.find("\n\n", help.Out.find("\n\n") + 2));
+    for (const char* words : {"By default", "window's conductivity (a+b)^(1/(2 sigma))", "another equation",
+                              "--conductivity mean-power", "((a+b)/2)^sigma"})
+        EXPECT_NE(first.find(words), std::string::npos) << words;
     for (const char* option :
          {"--sigma", "--aux", "--decimal-separator", "--format study", "--format iterations", "--space-steps",
           "--time-steps", "--eps", "--conductivity", "--refinements", "--time-refinement", "--plot", "--png", "--size",
@@ -657,6 +663,30 @@ protected:
 
     lumbra_test::TemporaryFolder folder_;
 };
+
+// Built without Qt, lumbra-cli has no chart: asked for a picture, it says so and writes nothing,
+// neither the picture nor the text that would have come with it.
+TEST(CliWithoutChart, APictureIsAFailureThatSaysSo) {
+#ifdef LUMBRA_CLI_HAS_CHART
+    GTEST_SKIP() << "built with the chart";
+#else
+    const lumbra_test::TemporaryFolder folder;
+    const std::vector<std::vector<std::string>> runs = {
+        {"--sigma", "2", "--png", folder.Path("chart.png")},
+        {"--sigma", "2", "--plot", folder.Path("chart.svg"), "--format", "csv"},
+        {"--sigma", "2", "--format", "study", "--refinements", "2", "--plot", folder.Path("study.pdf")},
+        {"--sigma", "2", "--png", folder.Path("chart.png"), "--variant", "dotrell"},
+    };
+    for (const std::vector<std::string>& args : runs) {
+        SCOPED_TRACE(args[3]);
+        const ProcessResult r = Cli(args);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err, "This lumbra-cli was built without the chart\n");
+        EXPECT_EQ(r.Out, "");
+        EXPECT_TRUE(folder.Entries().empty());
+    }
+#endif
+}
 
 // No DISPLAY, no WAYLAND_DISPLAY, no QT_QPA_PLATFORM: the companion must not need any.
 TEST_F(CliPng, LumbraWritesTheChartAndStillReports) {
