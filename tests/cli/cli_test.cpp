@@ -565,8 +565,9 @@ TEST_P(CliStudy, EachLineIsItsGridsErrorsWithTheOrdersBetweenNeighbours) {
         for (int norm = 0; norm < 3; ++norm) {
             EXPECT_EQ(Number(f[4 + 2 * norm]), errors[norm]) << "norm " << norm;
             const std::string& order = f[5 + 2 * norm];
-            if (k == 0) {
-                EXPECT_EQ(order, "");
+            // No order on the first grid, nor beside an error of 0, whose logarithm has none.
+            if (k == 0 || previous[norm] == 0.0 || errors[norm] == 0.0) {
+                EXPECT_EQ(order, "") << "norm " << norm;
                 continue;
             }
             const double expected = std::log(previous[norm] / errors[norm]) / std::log(previousH / grid.SpaceStep);
@@ -590,7 +591,10 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   {"--space-steps", "6", "--time-steps=5", "--refinements=3", "--time-refinement", "2"}},
         // A single grid has no order at all.
-        StudyCase{{"--sigma", "0.5"}, 10, 10, 1, 4, {"--refinements", "1"}}));
+        StudyCase{{"--sigma", "0.5"}, 10, 10, 1, 4, {"--refinements", "1"}},
+        // One space interval has no interior node: its errors are 0, and the next grid's orders
+        // are empty.
+        StudyCase{{"--sigma", "2"}, 1, 1, 3, 4, {"--space-steps", "1", "--time-steps", "1", "--refinements", "3"}}));
 
 TEST(CliStudy, AFailureOnTheSecondGridNamesItAndWritesNothing) {
     // At a tolerance near the rounding of the values, 10 x 10 still settles, 20 x 40 no longer does.
@@ -798,12 +802,48 @@ TEST(CliHeldOutput, OnlyOutputBeyondTheBufferNeedsTheTemporaryFolder) {
     EXPECT_EQ(small.Status, 0) << small.Err;
     EXPECT_EQ(small.Out, ReadFile(GOLDEN_DIR "/report_sigma2.txt"));
 
-    const ProcessResult large =
-        Cli({"--sigma", "2", "--format", "csv", "--space-steps", "400", "--time-steps", "60"}, env);
-    EXPECT_EQ(large.Status, 1);
-    EXPECT_EQ(large.Err, "Cannot hold the output in a temporary file in '/nonexistent/lumbra': No such file or "
-                         "directory.\n");
-    EXPECT_EQ(large.Out, "");
+    // Just either side of the buffer's 65,536 bytes, and far beyond it.
+    const struct {
+        const char* SpaceSteps;
+        const char* TimeSteps;
+        bool Fits;
+    } runs[] = {{"40", "25", true}, {"41", "25", false}, {"400", "60", false}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(std::string(run.SpaceSteps) + "x" + run.TimeSteps);
+        const std::vector<std::string> args = {
+            "--sigma", "2", "--format", "csv", "--space-steps", run.SpaceSteps, "--time-steps", run.TimeSteps};
+        const ProcessResult usual = Cli(args);
+        ASSERT_EQ(usual.Status, 0) << usual.Err;
+        ASSERT_EQ(usual.Out.size() <= 65536, run.Fits) << usual.Out.size() << " bytes";
+        ASSERT_GT(usual.Out.size(), run.Fits ? 60000u : 65536u) << "not near the buffer's size";
+        const ProcessResult r = Cli(args, env);
+        if (run.Fits) {
+            EXPECT_EQ(r.Status, 0) << r.Err;
+            EXPECT_TRUE(r.Out == usual.Out) << "the output differs";
+        } else {
+            EXPECT_EQ(r.Status, 1);
+            EXPECT_EQ(r.Err, "Cannot hold the output in a temporary file in '/nonexistent/lumbra': No such file or "
+                             "directory.\n");
+            EXPECT_EQ(r.Out, "");
+        }
+    }
+}
+
+// A reader that stalls the pipe cuts the program's writes short: every byte still arrives once and
+// in order, from the buffer (just below its 64 KB) and from the temporary file (just beyond).
+TEST(CliHeldOutput, AStallingReaderGetsEveryByteOnce) {
+    for (const char* spaceSteps : {"40", "41"}) {
+        SCOPED_TRACE(spaceSteps);
+        const std::vector<std::string> args = {"--sigma",       "2",        "--format",     "csv",
+                                               "--space-steps", spaceSteps, "--time-steps", "25"};
+        const ProcessResult usual = Cli(args);
+        ASSERT_EQ(usual.Status, 0) << usual.Err;
+        const ProcessResult stalled = RunProcess(LUMBRA_CLI_PATH, args, PlainEnv, cli_test::Reader::Stalling);
+        ASSERT_EQ(stalled.Status, 0) << stalled.Err;
+        EXPECT_EQ(stalled.Err, "");
+        EXPECT_EQ(stalled.Out.size(), usual.Out.size());
+        EXPECT_TRUE(stalled.Out == usual.Out) << "the output differs";
+    }
 }
 
 // A file opened for appending takes no copy from the kernel: the output goes the long way, whole.
