@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QEvent>
 #include <QImage>
 #include <QObject>
+#include <QPainter>
+#include <QSvgGenerator>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +25,7 @@
 #include "platform/chart/chart_paint.h"
 #include "platform/chart/chart_view.h"
 #include "platform/chart/tchart.h"
+#include "platform/rtl/exception.h"
 #include "solver/solver.h"
 #include "tests/support/pixel_probe.h"
 
@@ -215,6 +220,61 @@ TEST_F(ChartViewTest, RendersThePlotOfBothPrograms) {
     const QImage dotrell = RenderChart(points, QSize(465, 337));
     Save(dotrell, "chart_dotrell.png");
     EXPECT_GT(CountColour(dotrell, qRgb(255, 0, 0)), 10 * 20);  // ten whole layer-0 marks at least
+}
+
+// The texts of the chart as PaintChart draws it into an SVG file, in their order.
+std::vector<std::string> DrawnTexts(const TChart& c, QSize size) {
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&file);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    QPainter painter(&svg);
+    PaintChart(painter, c, QRect(QPoint(0, 0), size));
+    painter.end();
+    std::vector<std::string> texts;
+    QXmlStreamReader xml(file.data());
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"text")
+            texts.push_back(xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed().toStdString());
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return texts;
+}
+
+// The legend lists the series that the graph command filled, in their order, and no empty one:
+// Lumbra's graph command fills 11 of its 22 series, Dotrell's all 6 before its list error.
+TEST_F(ChartViewTest, TheLegendListsTheSeriesTheGraphCommandFilled) {
+    const struct {
+        const app::WindowDescription& Window;
+        std::size_t Filled;
+    } programs[] = {{app::LumbraWindow(), 11}, {app::DotrellWindow(), 6}};
+    for (const auto& program : programs) {
+        solver::SolverState s;
+        s.Sigma = 2.0;
+        solver::RunComputation(s);
+        TChart c;
+        app::SetUpChart(c, program.Window);
+        try {
+            output::PlotLayers(s, c);
+        } catch (const rtl::Exception&) {
+            // Dotrell's list error: the series before it keep their points
+        }
+        std::vector<std::string> names, filled;
+        for (int k = 0; k < c.SeriesCount(); ++k) {
+            const TChartSeries& series = c.Series(k);
+            names.push_back(series.Title.empty() ? series.Name : series.Title);
+            if (series.Count() > 0)
+                filled.push_back(names.back());
+        }
+        SCOPED_TRACE(std::to_string(names.size()) + " series");
+        ASSERT_EQ(filled.size(), program.Filled);
+        std::vector<std::string> legend;
+        for (const std::string& text : DrawnTexts(c, QSize(465, 337)))
+            if (std::find(names.begin(), names.end(), text) != names.end())
+                legend.push_back(text);
+        EXPECT_EQ(legend, filled);
+    }
 }
 
 // The window's own chart after a graph command, for sigmas from every regime that computes: each
