@@ -18,11 +18,13 @@
 
 #ifdef LUMBRA_DOTRELL
 constexpr const char* ProgramName = "Dotrell";
+constexpr app::IconStyle Icon = app::IconStyle::Points;
 constexpr const char* ChartText =
     "Dotrell's chart holds 6 point series: its graph command stops at the sixth series with a\n"
     "list error, by design.\n";
 #else
 constexpr const char* ProgramName = "Lumbra";
+constexpr app::IconStyle Icon = app::IconStyle::Lines;
 constexpr const char* ChartText =
     "Lumbra's chart holds 22 line series: every layer of the numerical solution and of the\n"
     "reference.\n";
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
     }
     solver::SolverState SolverState;  // all zero, every array empty, until the first compute command
     forms::Application Application(argc, argv);
-    QApplication::setWindowIcon(app::MainIcon());
+    QApplication::setWindowIcon(app::MainIcon(Icon));
     // The name of the installed desktop entry: task bars and docks match the window to it.
     QGuiApplication::setDesktopFileName(LUMBRA_DESKTOP_FILE_NAME);
 #ifdef LUMBRA_DOTRELL

@@ -37,10 +37,12 @@ expected=(
   usr/share/lintian/overrides/lumbra
   usr/share/man/man1/Dotrell.1.gz usr/share/man/man1/Lumbra.1.gz usr/share/man/man1/lumbra-cli.1.gz
   "usr/share/metainfo/$prefix.Dotrell.metainfo.xml" "usr/share/metainfo/$prefix.Lumbra.metainfo.xml"
-  "usr/share/icons/hicolor/scalable/apps/$prefix.svg"
 )
-for size in 16 22 24 32 48 64 128 256; do
-  expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$prefix.png")
+for program in Lumbra Dotrell; do
+  expected+=("usr/share/icons/hicolor/scalable/apps/$prefix.$program.svg")
+  for size in 16 22 24 32 48 64 128 256; do
+    expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$prefix.$program.png")
+  done
 done
 listing=$(dpkg-deb -c "$deb")
 actual=$(awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' <<<"$listing" | sort)
