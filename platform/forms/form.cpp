@@ -53,9 +53,7 @@ QWidget* TForm::Widget() const { return widget_.get(); }
 
 std::string TForm::Caption() const { return widget_->windowTitle().toStdString(); }
 
-void TForm::SetCaption(std::string_view caption) {
-    widget_->setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
-}
+void TForm::SetCaption(std::string_view caption) { widget_->setWindowTitle(QString::fromUtf8(caption)); }
 
 void TForm::SetBounds(int left, int top, int width, int height) {
     left_ = left;
