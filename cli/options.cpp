@@ -226,23 +226,11 @@ constexpr Choice Variants[] = {{"lumbra", static_cast<int>(ChartVariant::Lumbra)
                                {"dotrell", static_cast<int>(ChartVariant::Dotrell)}};
 
 constexpr OptionRow Rows[] = {
-    {"--sigma",
-     ValueKind::Text,
-     0,
-     0,
-     {},
+    {"--sigma", ValueKind::Text, 0, 0, {},
      [](Options& o, std::string_view, const OptionValue& v) { o.SigmaText = v.Text; }},
-    {"--aux",
-     ValueKind::Text,
-     0,
-     0,
-     {},
+    {"--aux", ValueKind::Text, 0, 0, {},
      [](Options& o, std::string_view, const OptionValue& v) { o.AuxText = v.Text; }},
-    {"--decimal-separator",
-     ValueKind::Text,
-     0,
-     0,
-     {},
+    {"--decimal-separator", ValueKind::Text, 0, 0, {},
      [](Options& o, std::string_view option, const OptionValue& v) {
          if (v.Text.size() != 1)
              throw EUsageError(std::string(option) + " needs exactly one character, not " + Quoted(v.Text));
@@ -250,69 +238,28 @@ constexpr OptionRow Rows[] = {
      }},
     {"--format", ValueKind::Choice, 0, 0, Formats,
      [](Options& o, std::string_view, const OptionValue& v) { o.Format = static_cast<OutputFormat>(v.Choice); }},
-    {"--space-steps",
-     ValueKind::Whole,
-     1,
-     MaxSteps,
-     {},
-     [](Options& o, std::string_view, const OptionValue& v) {
-         o.Grid.SpaceSteps = static_cast<std::int32_t>(v.Whole);
-     }},
-    {"--time-steps",
-     ValueKind::Whole,
-     1,
-     MaxSteps,
-     {},
+    {"--space-steps", ValueKind::Whole, 1, MaxSteps, {},
+     [](Options& o, std::string_view, const OptionValue& v) { o.Grid.SpaceSteps = static_cast<std::int32_t>(v.Whole); }},
+    {"--time-steps", ValueKind::Whole, 1, MaxSteps, {},
      [](Options& o, std::string_view, const OptionValue& v) { o.Grid.TimeSteps = static_cast<std::int32_t>(v.Whole); }},
-    {"--eps",
-     ValueKind::Positive,
-     0,
-     0,
-     {},
+    {"--eps", ValueKind::Positive, 0, 0, {},
      [](Options& o, std::string_view, const OptionValue& v) { o.Grid.Eps = v.Number; }},
     {"--conductivity", ValueKind::Choice, 0, 0, Conductivities,
      [](Options& o, std::string_view, const OptionValue& v) {
          o.Grid.Conductivity = static_cast<solver::ConductivityForm>(v.Choice);
      }},
-    {"--refinements",
-     ValueKind::Whole,
-     1,
-     MaxRefinements,
-     {},
+    {"--refinements", ValueKind::Whole, 1, MaxRefinements, {},
      [](Options& o, std::string_view, const OptionValue& v) { o.Refinements = static_cast<int>(v.Whole); }},
-    {"--time-refinement",
-     ValueKind::Whole,
-     1,
-     MaxSteps,
-     {},
+    {"--time-refinement", ValueKind::Whole, 1, MaxSteps, {},
      [](Options& o, std::string_view, const OptionValue& v) { o.TimeRefinement = static_cast<int>(v.Whole); }},
-    {"--plot",
-     ValueKind::Text,
-     0,
-     0,
-     {},
+    {"--plot", ValueKind::Text, 0, 0, {},
      [](Options& o, std::string_view option, const OptionValue& v) {
          SetFigure(o, option, v.Text.empty() ? FigureFormat::Png : FormatOfName(v.Text), v.Text);
      }},
-    {"--png",
-     ValueKind::Text,
-     0,
-     0,
-     {},
-     [](Options& o, std::string_view option, const OptionValue& v) {
-         SetFigure(o, option, FigureFormat::Png, v.Text);
-     }},
-    {"--size",
-     ValueKind::Text,
-     0,
-     0,
-     {},
-     [](Options& o, std::string_view, const OptionValue& v) { ParseSize(v.Text, o); }},
-    {"--scale",
-     ValueKind::Positive,
-     0,
-     0,
-     {},
+    {"--png", ValueKind::Text, 0, 0, {},
+     [](Options& o, std::string_view option, const OptionValue& v) { SetFigure(o, option, FigureFormat::Png, v.Text); }},
+    {"--size", ValueKind::Text, 0, 0, {}, [](Options& o, std::string_view, const OptionValue& v) { ParseSize(v.Text, o); }},
+    {"--scale", ValueKind::Positive, 0, 0, {},
      [](Options& o, std::string_view, const OptionValue& v) { o.Scale = v.Number; }},
     {"--variant", ValueKind::Choice, 0, 0, Variants,
      [](Options& o, std::string_view, const OptionValue& v) { o.Variant = static_cast<ChartVariant>(v.Choice); }},
@@ -353,8 +300,8 @@ OptionValue ReadValue(const OptionRow& row, std::string_view text) {
         value.Number = ParsePositive(option, text);
         break;
     case ValueKind::Choice: {
-        const auto choice =
-            std::find_if(row.Choices.begin(), row.Choices.end(), [text](const Choice& c) { return c.Name == text; });
+        const auto choice = std::find_if(row.Choices.begin(), row.Choices.end(),
+                                         [text](const Choice& c) { return c.Name == text; });
         if (choice == row.Choices.end())
             throw EUsageError(option + " needs " + ListOfNames(row.Choices) + ", not " + Quoted(text));
         value.Choice = choice->Value;
