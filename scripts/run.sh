@@ -14,11 +14,12 @@ cmake --preset default -DLUMBRA_BUILD_TESTS=OFF >/dev/null
 cmake --build build --target "$program"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  # The virtual server, xvfb-run and the program share this script's process group.
+  # The virtual server, xvfb-run and the program share this script's process group; SIGINT, as
+  # Ctrl+C sends it, lets xvfb-run stop its server and remove its files.
   group=$(ps -o pgid= $$ | tr -d ' ')
   echo "run: no display (DISPLAY and WAYLAND_DISPLAY are unset), so $program runs on a virtual X" \
        "server that nobody sees (xvfb-run). Stop it with Ctrl+C, or from another shell with:" \
-       "kill -- -$group" >&2
+       "kill -INT -- -$group" >&2
   exec xvfb-run -a -s "-screen 0 1024x768x24" "build/app/$program"
 fi
 exec "build/app/$program"
