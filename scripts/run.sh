@@ -16,7 +16,7 @@ cmake --build build --target "$program"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # The virtual server, xvfb-run and the program share this script's process group; SIGINT, as
   # Ctrl+C sends it, lets xvfb-run stop its server and remove its files.
-  group=$(ps -o pgid= $$ | tr -d ' ')
+  group=$(cut -d ' ' -f 5 /proc/$$/stat)  # the process group; a minimal system has no ps
   echo "run: no display (DISPLAY and WAYLAND_DISPLAY are unset), so $program runs on a virtual X" \
        "server that nobody sees (xvfb-run). Stop it with Ctrl+C, or from another shell with:" \
        "kill -INT -- -$group" >&2
