@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/main_icon.h"
 #include "app/unit1.h"
@@ -17,21 +18,51 @@
 
 #ifdef LUMBRA_DOTRELL
 constexpr const char* ProgramName = "Dotrell";
+constexpr app::IconStyle Icon = app::IconStyle::Points;
+constexpr const char* ChartText =
+    "Dotrell's chart holds 6 point series: its graph command stops at the sixth series with a\n"
+    "list error, by design.\n";
 #else
 constexpr const char* ProgramName = "Lumbra";
+constexpr app::IconStyle Icon = app::IconStyle::Lines;
+constexpr const char* ChartText =
+    "Lumbra's chart holds 22 line series: every layer of the numerical solution and of the\n"
+    "reference.\n";
 #endif
 
+// The usage, for --help: what the window does and the arguments it takes.
+std::string HelpText() {
+    return std::string("Usage: ") + ProgramName +
+           " [--help | --version] [Qt's options, such as -platform NAME]\n"
+           "\n"
+           "Opens the window of the nonlinear heat-conduction exercise: type sigma into the first field\n"
+           "and any number into the second, press \"счет\" (compute), then \"graph\": the layers go onto\n"
+           "the chart, and a report of both tables is written.\n" +
+           ChartText +
+           "\n"
+           "  -h, --help   this text, without opening the window\n"
+           "  --version    the program's name and version, without opening the window\n"
+           "\n"
+           "lumbra-cli runs the same computation without a window: lumbra-cli --help.\n";
+}
+
+// Writes text to stdout; the exit status says whether all of it got there.
+int Print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
-    // Answered before Qt starts, so that asking for the version needs no display.
+    // Answered before Qt starts, so that asking for the version or the usage needs no display.
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("%s %s\n", ProgramName, LUMBRA_VERSION);
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-        }
+        if (std::strcmp(argv[i], "--version") == 0)
+            return Print(std::string(ProgramName) + " " + LUMBRA_VERSION + "\n");
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return Print(HelpText());
     }
     solver::SolverState SolverState;  // all zero, every array empty, until the first compute command
     forms::Application Application(argc, argv);
-    QApplication::setWindowIcon(app::MainIcon());
+    QApplication::setWindowIcon(app::MainIcon(Icon));
     // The name of the installed desktop entry: task bars and docks match the window to it.
     QGuiApplication::setDesktopFileName(LUMBRA_DESKTOP_FILE_NAME);
 #ifdef LUMBRA_DOTRELL

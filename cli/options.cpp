@@ -29,7 +29,13 @@ constexpr std::string_view Usage =
 
 constexpr std::string_view Details =
     "\n"
-    "Solves the nonlinear heat equation  u_t = (u^sigma u_x)_x  for times t from 1 to 2 on the\n"
+    "By default computes what the window computes: an implicit scheme for the nonlinear heat equation\n"
+    "u_t = (u^sigma u_x)_x, but with the window's conductivity (a+b)^(1/(2 sigma)) between nodes of\n"
+    "values a and b, which is consistent with another equation: its layers do not approach the\n"
+    "reference below as the grid is refined. --conductivity mean-power gives the consistent form,\n"
+    "((a+b)/2)^sigma, whose layers do.\n"
+    "\n"
+    "The equation is solved for times t from 1 to 2 on the\n"
     "interval -L <= x <= L, where L = 1 + 2^(1/(sigma+2)) lies 1 beyond where the heat has spread\n"
     "by t = 2. The temperature is 0 at both ends. At t = 1 it is the self-similar (Barenblatt-Pattle)\n"
     "profile, a bump that is positive for |x| < 1 and 0 outside; the same closed formula at every\n"

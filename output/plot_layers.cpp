@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "platform/chart/colors.h"
+#include "platform/rtl/exception.h"
 
 namespace output {
 
@@ -12,9 +13,9 @@ namespace {
 // than SpaceSteps says) is a list without that index: the list error, before the point is added.
 void CheckCell(const solver::SolverState& s, const solver::Table& t, int node, int layer) {
     if (static_cast<std::size_t>(node) >= s.XNodes.size() || static_cast<std::size_t>(node) >= t.Rows())
-        chart::RaiseListIndexError(node);
+        rtl::RaiseListIndexError(node);
     if (static_cast<std::size_t>(layer) >= t.Cols())
-        chart::RaiseListIndexError(layer);
+        rtl::RaiseListIndexError(layer);
 }
 
 // Looks the series up first, so that a chart without it stops before anything else happens.

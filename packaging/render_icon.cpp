@@ -1,6 +1,6 @@
-// Build-time tool: writes the program icon into an icon theme folder,
-//   render_icon FOLDER NAME
-// as FOLDER/hicolor/SxS/apps/NAME.png for the theme's usual sizes and
+// Build-time tool: writes a program's icon into an icon theme folder,
+//   render_icon FOLDER NAME lines|points
+// (Lumbra's lines or Dotrell's points) as FOLDER/hicolor/SxS/apps/NAME.png for the theme's usual sizes and
 // FOLDER/hicolor/scalable/apps/NAME.svg. Status 1, with the reason, when a file cannot be written.
 
 #include <QDir>
@@ -39,16 +39,22 @@ bool WritePng(const QString& folder, const QString& name, const QImage& image) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: render_icon FOLDER NAME\n");
+    const auto usage = [] {
+        std::fprintf(stderr, "usage: render_icon FOLDER NAME lines|points\n");
         return 2;
-    }
+    };
+    if (argc != 4)
+        return usage();
+    const QString styleName = QString::fromLocal8Bit(argv[3]);
+    if (styleName != "lines" && styleName != "points")
+        return usage();
+    const app::IconStyle style = styleName == "lines" ? app::IconStyle::Lines : app::IconStyle::Points;
     const QString root = QString::fromLocal8Bit(argv[1]) + "/hicolor";
     const QString name = QString::fromLocal8Bit(argv[2]);
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const QString folder = QString("%1/%2x%2/apps").arg(root).arg(size);
-        if (!WritePng(folder, name + ".png", packaging::RenderIconImage(size)))
+        if (!WritePng(folder, name + ".png", packaging::RenderIconImage(size, style)))
             return 1;
     }
-    return WriteFile(root + "/scalable/apps", name + ".svg", packaging::RenderIconSvg()) ? 0 : 1;
+    return WriteFile(root + "/scalable/apps", name + ".svg", packaging::RenderIconSvg(style)) ? 0 : 1;
 }

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Debian package as the README says and proves it works, unpacked into a temporary root:
+# Builds the Debian package as the README does (scripts/build-package.sh) and proves it works,
+# unpacked into a temporary root:
 #   1. the package's file list, owners, permissions, stripped programs and compressed documents,
 #   2. the unpacked lumbra-cli runs (the report, and the chart through its installed module),
 #   3. the unpacked Lumbra maps its window on a virtual display, under the class its entry names,
 #   4. the bash completion answers,
 #   5. desktop-file-validate, appstreamcli validate --no-net and lintian find nothing to report,
+#      and lintian --pedantic no missing hardening feature.
 #   6. the Python module of python3-lumbra imports from its unpacked folder, outside the source
 #      tree, in Debian's python3, and computes what lumbra-cli does.
 #
@@ -19,20 +21,12 @@ for tool in /usr/bin/python3 cpack dpkg-deb dpkg-shlibdeps file xvfb-run xdotool
     { echo "check-package: $tool is missing (scripts/install-deps.sh --test)" >&2; exit 1; }
 done
 
-# Debian's hardening flags, as a Debian build would use them.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-LDFLAGS=$(dpkg-buildflags --get LDFLAGS) \
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-        -DLUMBRA_BUILD_TESTS=OFF -DLUMBRA_BUILD_GUI=ON -DLUMBRA_BUILD_PYTHON=ON >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
-rm -f "$build"/lumbra_*.deb "$build"/python3-lumbra_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+mapfile -t debs < <(LUMBRA_PACKAGE_BUILD_DIR="$build" scripts/build-package.sh)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 deb="$build/lumbra_${version}_$(dpkg --print-architecture).deb"
 pydeb="$build/python3-lumbra_${version}_$(dpkg --print-architecture).deb"
 for d in "$deb" "$pydeb"; do
-  [ -f "$d" ] || { echo "check-package: $d was not made" >&2; exit 1; }
+  printf '%s\n' "${debs[@]}" | grep -qx "$d" || { echo "check-package: $d was not made" >&2; exit 1; }
 done
 
 failed=0
@@ -40,7 +34,7 @@ fail() { echo "check-package: $*" >&2; failed=1; }
 
 # ---- 1. What the package holds ---------------------------------------------------------------------
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-prefix=org.example.lumbra
+prefix=$(sed -n 's/^LUMBRA_APP_ID_PREFIX:STRING=//p' "$build/CMakeCache.txt")
 expected=(
   usr/bin/Dotrell usr/bin/Lumbra usr/bin/lumbra-cli
   "usr/lib/$multiarch/lumbra/lumbra-cli-chart.so"
@@ -50,10 +44,12 @@ expected=(
   usr/share/lintian/overrides/lumbra
   usr/share/man/man1/Dotrell.1.gz usr/share/man/man1/Lumbra.1.gz usr/share/man/man1/lumbra-cli.1.gz
   "usr/share/metainfo/$prefix.Dotrell.metainfo.xml" "usr/share/metainfo/$prefix.Lumbra.metainfo.xml"
-  "usr/share/icons/hicolor/scalable/apps/$prefix.svg"
 )
-for size in 16 22 24 32 48 64 128 256; do
-  expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$prefix.png")
+for program in Lumbra Dotrell; do
+  expected+=("usr/share/icons/hicolor/scalable/apps/$prefix.$program.svg")
+  for size in 16 22 24 32 48 64 128 256; do
+    expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$prefix.$program.png")
+  done
 done
 listing=$(dpkg-deb -c "$deb")
 actual=$(awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' <<<"$listing" | sort)
@@ -162,7 +158,11 @@ for entry in "$root"/usr/share/applications/*.desktop; do
   [ -x "$root/usr/bin/$exec" ] || fail "${entry##*/}: no program $exec"
 done
 appstreamcli validate --no-net --no-color "$root"/usr/share/metainfo/*.xml || fail "appstreamcli validate"
-lintian --fail-on error,warning "$deb" "$pydeb" || fail "lintian"
+# Errors and warnings fail; the pedantic and informational tags are shown, and of them a
+# hardening-* tag fails too: every program and the module must carry Debian's hardening.
+lint=$(lintian --pedantic --display-info --fail-on error,warning "$deb" "$pydeb") || fail "lintian"
+[ -z "$lint" ] || echo "$lint"
+if grep -q ' hardening-' <<<"$lint"; then fail "lintian finds hardening missing"; fi
 
 # ---- 6. The unpacked Python module -------------------------------------------------------------------
 # Imported in Debian's python3 (the package's dependency) from a folder that is neither the source

@@ -34,7 +34,7 @@ runs=${LUMBRA_MEASURE_RUNS:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMBRA_BUILD_BENCH=ON -DLUMBRA_BUILD_TESTS=OFF -DLUMBRA_BUILD_GUI=ON >/dev/null
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" --target lumbra-cli straightforward bench_cli
 cli=$build/cli/lumbra-cli
 plain=$build/tools/straightforward

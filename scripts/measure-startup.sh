@@ -19,8 +19,7 @@ runs=${1:-30}
 build=${LUMBRA_BENCH_BUILD_DIR:-build-bench}
 other=${LUMBRA_COMPARE_TO:-}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMBRA_BUILD_BENCH=ON \
-      -DLUMBRA_BUILD_TESTS=OFF >/dev/null
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" --target Lumbra bare_window window_probe -j 2 >/dev/null
 
 probe=$build/tools/window_probe

@@ -104,7 +104,7 @@ for tool in valgrind xvfb-run xdotool; do
   command -v "$tool" >/dev/null || { echo "memcheck: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMBRA_BUILD_TESTS=ON -DLUMBRA_BUILD_GUI=ON >/dev/null
+cmake --preset default -B "$build" >/dev/null
 cmake --build "$build" -j 2 --target Lumbra Dotrell lumbra_app_tests lumbra_soak_test lumbra-cli >/dev/null
 
 logs=$(mktemp -d "${TMPDIR:-/tmp}/memcheck.XXXXXX")

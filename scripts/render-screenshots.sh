@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 folder=${1:-docs}
 build=${LUMBRA_BUILD_DIR:-build}
 
-cmake -S . -B "$build" -G Ninja -DLUMBRA_BUILD_TESTS=ON -DLUMBRA_BUILD_GUI=ON >/dev/null
+cmake --preset default -B "$build" >/dev/null
 cmake --build "$build" --target render_screenshots >/dev/null
 mkdir -p "$folder"
 QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 "$build/tools/render_screenshots" "$folder"

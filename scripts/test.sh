@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything and passes the whole test suite:
 #   1. the Debian packages building and testing need (scripts/install-deps.sh --test),
-#   2. the normal build and every test,
-#   3. the Debian package, unpacked and checked (scripts/check-package.sh),
-#   4. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
-#   5. the programs and some window tests under Valgrind's memcheck (scripts/memcheck.sh),
-#   6. a short, bounded run of each fuzz target.
+#   2. the normal build and every test (the preset default, in build),
+#   3. lumbra-cli and the tests that need no window, built without Qt (the preset no-gui), so that
+#      the companion's path without a chart is exercised too,
+#   4. the Debian package, unpacked and checked (scripts/check-package.sh),
+#   5. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
+#   6. the programs and some window tests under Valgrind's memcheck (scripts/memcheck.sh),
+#   7. a short, bounded run of each fuzz target.
 # Set LUMBRA_QUICK=1 to stop after step 2.
+# Each build has a folder of its own: build, build-no-gui, build-package, build-sanitize, ...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -17,17 +20,21 @@ scripts/install-deps.sh --test
 export QT_QPA_PLATFORM=offscreen
 
 echo "== build and test"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMBRA_BUILD_TESTS=ON -DLUMBRA_BUILD_GUI=ON >/dev/null
+cmake --preset default >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 [ "${LUMBRA_QUICK:-0}" = 1 ] && exit 0
 
+echo "== build and test without Qt"
+cmake --preset no-gui >/dev/null
+cmake --build build-no-gui -j "$jobs"
+ctest --test-dir build-no-gui --output-on-failure -j "$jobs"
+
 echo "== the Debian package"; scripts/check-package.sh
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMBRA_BUILD_TESTS=ON -DLUMBRA_BUILD_GUI=ON \
-      -DLUMBRA_SANITIZE=address,undefined >/dev/null
+cmake --preset sanitize >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1" \
 LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0" \

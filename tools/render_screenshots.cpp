@@ -4,14 +4,12 @@
 //
 //   render_screenshots <folder>
 
-#include <QApplication>
 #include <QDir>
 #include <QTest>
 
 #include <cstdio>
 #include <string>
 
-#include "app/main_icon.h"
 #include "app/unit1.h"
 #include "app/window_description.h"
 #include "platform/forms/application.h"
@@ -40,7 +38,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: render_screenshots <folder>\n");
         return 2;
     }
-    QApplication::setWindowIcon(app::MainIcon());
     // Dotrell's graph command ends with the list error; say so instead of waiting on a box.
     application.SetErrorDisplay([](const std::string& text, const std::string& caption) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());

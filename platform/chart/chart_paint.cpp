@@ -71,8 +71,7 @@ QRect DrawTitle(QPainter& p, QRect r, const TChart& chart) {
     if (chart.Title.Visible)
         for (int k = 0; k < chart.Title.Text.Count(); ++k)
             if (!chart.Title.Text[k].empty())
-                lines.push_back(
-                    QString::fromUtf8(chart.Title.Text[k].data(), static_cast<qsizetype>(chart.Title.Text[k].size())));
+                lines.push_back(QString::fromUtf8(chart.Title.Text[k]));
     if (lines.empty()) {
         r.setTop(r.top() + EmptyTitleRoom);
         return r;
@@ -103,8 +102,7 @@ std::vector<LegendEntry> LegendEntries(const TChart& chart) {
         if (!s.ShowInLegend || (s.Count() == 0 && !chart.Legend.LineSymbols))
             continue;
         const std::string& name = s.Title.empty() ? s.Name : s.Title;
-        entries.push_back(
-            {QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), ToQColor(s.SeriesColor), &s});
+        entries.push_back({QString::fromUtf8(name), ToQColor(s.SeriesColor), &s});
     }
     return entries;
 }
@@ -180,7 +178,7 @@ QRect DrawLegend(QPainter& p, QRect r, const std::vector<LegendEntry>& entries, 
     return r;
 }
 
-QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text); }
 
 // A point that an axis cannot show (a value <= 0 on a logarithmic axis) is left out, and so are
 // the segments to and from it.

@@ -1,40 +1,13 @@
 #include "platform/chart/series_points.h"
 
 #include <algorithm>
-#include <bit>
-#include <functional>
 
 namespace chart {
 
-namespace {
-
-// -0.0 and 0.0 are the same value on the chart; one bit pattern for both lets them hash alike.
-double Unsigned0(double v) { return v == 0.0 ? 0.0 : v; }
-
-std::size_t Mix(std::size_t h, std::uint64_t v) {
-    return h ^ (std::hash<std::uint64_t>{}(v) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
-}
-
-}  // namespace
-
-namespace detail {
-
-std::size_t GroupKeyHash::operator()(const GroupStep& s) const noexcept {
-    std::size_t h = std::hash<std::uint64_t>{}(std::bit_cast<std::uint64_t>(s.FromY));
-    h = Mix(h, std::bit_cast<std::uint64_t>(s.ToY));
-    return Mix(h, s.Color);
-}
-
-std::size_t GroupKeyHash::operator()(const GroupMark& m) const noexcept {
-    return Mix(std::hash<std::uint64_t>{}(std::bit_cast<std::uint64_t>(m.Y)), m.Color);
-}
-
-}  // namespace detail
-
 void PointGroup::Add(const TChartPoint& p, std::string_view label, std::uint64_t serial) {
     if (!points_.empty())
-        steps_.Note({Unsigned0(points_.back().Y), Unsigned0(p.Y), p.Color}, serial);
-    marks_.Note({Unsigned0(p.Y), p.Color}, serial);
+        steps_.Note({points_.back().Y, p.Y, p.Color}, serial);
+    marks_.Note({p.Y, p.Color}, serial);
     if (!label.empty())
         labels_.emplace_back(Count(), std::string(label));
     points_.push_back(p);

@@ -12,14 +12,13 @@
 // Keys compare as doubles, so -0.0 and 0.0 are one key and share a group, as the "<=" rule wants.
 
 #include <algorithm>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -39,79 +38,41 @@ struct GroupStep {
     double FromY = 0.0;
     double ToY = 0.0;
     TColor Color = clNone;  // the colour of the point the step leads to
-    bool operator==(const GroupStep&) const = default;
+    auto operator<=>(const GroupStep&) const = default;
 };
 
 struct GroupMark {
     double Y = 0.0;
     TColor Color = clNone;
-    bool operator==(const GroupMark&) const = default;
+    auto operator<=>(const GroupMark&) const = default;
 };
 
 namespace detail {
 
-struct GroupKeyHash {
-    std::size_t operator()(const GroupStep& s) const noexcept;
-    std::size_t operator()(const GroupMark& m) const noexcept;
-};
-
 // The distinct members of a sequence, each with the serial number of its last occurrence.
 // Drawing the distinct members in the order of their last occurrence paints exactly what drawing
-// the whole sequence paints, since where drawings overlap the last one shows. Members are stored
-// with -0.0 turned into 0.0, so that equal members hash alike.
+// the whole sequence paints, since where drawings overlap the last one shows. Members compare as
+// doubles (every value on a chart is finite), so -0.0 and 0.0 are one member.
 template <class Key>
 class LastOccurrenceSet {
 public:
-    void Note(const Key& key, std::uint64_t serial) {
-        if (index_) {
-            const auto [it, inserted] = index_->try_emplace(key, entries_.size());
-            if (inserted)
-                entries_.push_back({key, serial});
-            else
-                entries_[it->second].Last = serial;
-            return;
-        }
-        for (Entry& e : entries_) {
-            if (e.Member == key) {
-                e.Last = serial;
-                return;
-            }
-        }
-        entries_.push_back({key, serial});
-        if (entries_.size() > LinearSearchLimit) {
-            index_ = std::make_unique<std::unordered_map<Key, std::size_t, GroupKeyHash>>();
-            for (std::size_t i = 0; i < entries_.size(); ++i)
-                index_->emplace(entries_[i].Member, i);
-        }
-    }
+    void Note(const Key& key, std::uint64_t serial) { last_[key] = serial; }
 
-    std::size_t Size() const { return entries_.size(); }
+    std::size_t Size() const { return last_.size(); }
 
     template <class F>
     void ForEachByLastOccurrence(F&& f) const {
-        if (entries_.size() == 1) {
-            f(entries_.front().Member);
-            return;
-        }
-        std::vector<const Entry*> order;
-        order.reserve(entries_.size());
-        for (const Entry& e : entries_)
-            order.push_back(&e);
-        std::sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) { return a->Last < b->Last; });
-        for (const Entry* e : order)
-            f(e->Member);
+        std::vector<std::pair<std::uint64_t, const Key*>> order;
+        order.reserve(last_.size());
+        for (const auto& [member, serial] : last_)
+            order.emplace_back(serial, &member);
+        std::sort(order.begin(), order.end());  // the serials are distinct
+        for (const auto& [serial, member] : order)
+            f(*member);
     }
 
 private:
-    // A group rarely holds more than a few distinct members; a hash index pays off only beyond this.
-    static constexpr std::size_t LinearSearchLimit = 16;
-
-    struct Entry {
-        Key Member;
-        std::uint64_t Last;
-    };
-    std::vector<Entry> entries_;
-    std::unique_ptr<std::unordered_map<Key, std::size_t, GroupKeyHash>> index_;
+    std::map<Key, std::uint64_t> last_;
 };
 
 }  // namespace detail

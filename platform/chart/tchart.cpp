@@ -1,18 +1,11 @@
 #include "platform/chart/tchart.h"
 
-#include <charconv>
 #include <string>
 #include <utility>
 
 #include "platform/rtl/exception.h"
 
 namespace chart {
-
-void RaiseListIndexError(int index) {
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
-    throw rtl::EListError("List index out of bounds (" + std::string(digits, end) + ")");
-}
 
 TChart::TChart() = default;
 
@@ -27,7 +20,7 @@ TChartSeries& TChart::AddSeries(std::unique_ptr<TChartSeries> series) {
 
 void TChart::CheckIndex(int index) const {
     if (index < 0 || index >= SeriesCount())
-        RaiseListIndexError(index);
+        rtl::RaiseListIndexError(index);
 }
 
 TChartSeries& TChart::Series(int index) {

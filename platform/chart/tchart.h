@@ -122,7 +122,4 @@ private:
     std::uint64_t changes_ = 0;
 };
 
-// "List index out of bounds (<index>)": the list error of every indexed lookup.
-[[noreturn]] void RaiseListIndexError(int index);
-
 }  // namespace chart

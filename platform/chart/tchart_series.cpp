@@ -47,7 +47,7 @@ void TChartSeries::Reorder() {
 
 void TChartSeries::CheckPosition(int position) const {
     if (position < 0 || position >= Count())
-        RaiseListIndexError(position);
+        rtl::RaiseListIndexError(position);
 }
 
 const TChartPoint& TChartSeries::Point(int position) const {

@@ -45,7 +45,6 @@ struct TChartValueList {
     std::string Name;
     TChartListOrder Order = loNone;
     double Multiplier = 1.0;  // values are plotted times this factor
-    bool DateTime = false;    // recorded only: the axes always label plain numbers
 };
 
 class TChartSeries {

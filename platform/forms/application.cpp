@@ -48,7 +48,7 @@ std::string ApplicationTitleFromPath(std::string_view path) {
         path.remove_prefix(slash + 1);
     if (const auto dot = path.find('.'); dot != std::string_view::npos)
         path = path.substr(0, dot);
-    const QString name = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+    const QString name = QString::fromUtf8(path);
     if (name.isEmpty())
         return {};
     // The first character is kept as it is, surrogate pair and all.

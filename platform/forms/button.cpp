@@ -38,8 +38,7 @@ TButton::TButton(TForm& owner, std::string name) : TControl(owner, std::move(nam
 std::string TButton::Caption() const { return static_cast<QPushButton*>(Widget())->text().toStdString(); }
 
 void TButton::SetCaption(std::string_view caption) {
-    static_cast<QPushButton*>(Widget())->setText(
-        QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+    static_cast<QPushButton*>(Widget())->setText(QString::fromUtf8(caption));
 }
 
 void TButton::Click() {

@@ -73,9 +73,7 @@ TEdit::TEdit(TForm& owner, std::string name) : TControl(owner, std::move(name)) 
 
 std::string TEdit::Text() const { return static_cast<QLineEdit*>(Widget())->text().toStdString(); }
 
-void TEdit::SetText(std::string_view text) {
-    static_cast<QLineEdit*>(Widget())->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-}
+void TEdit::SetText(std::string_view text) { static_cast<QLineEdit*>(Widget())->setText(QString::fromUtf8(text)); }
 
 void TEdit::ApplyColor(QWidget& widget, const QColor& color) {
     QPalette palette = widget.palette();

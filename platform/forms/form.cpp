@@ -53,9 +53,7 @@ QWidget* TForm::Widget() const { return widget_.get(); }
 
 std::string TForm::Caption() const { return widget_->windowTitle().toStdString(); }
 
-void TForm::SetCaption(std::string_view caption) {
-    widget_->setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
-}
+void TForm::SetCaption(std::string_view caption) { widget_->setWindowTitle(QString::fromUtf8(caption)); }
 
 void TForm::SetBounds(int left, int top, int width, int height) {
     left_ = left;
@@ -77,9 +75,6 @@ void TForm::ApplyClientSize(QMargins frame) {
                     std::max(0, height_ - frame.top() - frame.bottom()));
 }
 
-int TForm::ClientWidth() const { return widget_->width(); }
-int TForm::ClientHeight() const { return widget_->height(); }
-
 void TForm::SetColor(TColor color) {
     QPalette palette = widget_->palette();
     palette.setColor(QPalette::Window, ToQColor(color));
@@ -94,14 +89,6 @@ TControl& TForm::ControlNamed(std::string_view name) const {
         if (control->Name() == name)
             return *control;
     throw EComponentError("Form has no component named '" + std::string(name) + "'");
-}
-
-TControl* TForm::ActiveControl() const {
-    const QWidget* focus = widget_->focusWidget();
-    for (const auto& control : controls_)
-        if (focus && control->Widget() == focus)
-            return control.get();
-    return nullptr;
 }
 
 void TForm::TabOrderChanged() {

@@ -47,8 +47,6 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     void SetBounds(int left, int top, int width, int height);
-    int ClientWidth() const;
-    int ClientHeight() const;
 
     void SetColor(TColor color);
     void SetFont(const TFont& font);  // the font of every control without one of its own
@@ -64,7 +62,6 @@ public:
         TabOrderChanged();
         return raw;
     }
-    const std::vector<std::unique_ptr<TControl>>& Controls() const { return controls_; }
 
     // The control of that name, which must be a T or of a class derived from it. Raises
     // EComponentError "Form has no component named 'Edit1'" for a name the form does not hold and
@@ -77,7 +74,6 @@ public:
         throw EComponentError("Component '" + std::string(name) + "' is a " + std::string(control.ClassName()) +
                               ", not a " + std::string(T::StaticClassName));
     }
-    TControl* ActiveControl() const;  // the control holding the focus, if any
 
     void Show();
     void Close();  // closing the application's main form ends its message loop

@@ -49,7 +49,7 @@ TLabel::TLabel(TForm& owner, std::string name) : TControl(owner, std::move(name)
 std::string TLabel::Caption() const { return static_cast<QLabel*>(Widget())->text().toStdString(); }
 
 void TLabel::SetCaption(std::string_view caption) {
-    static_cast<QLabel*>(Widget())->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+    static_cast<QLabel*>(Widget())->setText(QString::fromUtf8(caption));
 }
 
 void TLabel::ApplyFont(QWidget& widget, const TFont& font) {

@@ -25,7 +25,7 @@ std::string_view SubstituteFamily(std::string_view name) {
 
 QFont ToQFont(const TFont& font) {
     const std::string_view family = SubstituteFamily(font.Name);
-    QFont q(QString::fromUtf8(family.data(), static_cast<qsizetype>(family.size())));
+    QFont q(QString::fromUtf8(family));
     // A negative height is the em height in pixels; a positive one includes the internal leading,
     // which for these faces is close enough to a fifth of it.
     q.setPixelSize(font.Height < 0 ? -font.Height : std::max(1, font.Height * 4 / 5));

@@ -2,6 +2,8 @@
 // Every failure the user can see is one of these: an exception that carries the exact message the
 // error display shows. Only the application's dispatch and the command-line companion's main catch.
 
+#include <charconv>
+#include <cstddef>
 #include <exception>
 #include <string>
 #include <utility>
@@ -49,5 +51,13 @@ class EListError : public Exception {
 public:
     using Exception::Exception;
 };
+
+// The list error of every indexed lookup (a memo's lines, a chart's series, a series' points):
+// EListError "List index out of bounds (<index>)".
+[[noreturn]] inline void RaiseListIndexError(int index) {
+    char digits[16];
+    char* const end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+    throw EListError("List index out of bounds (" + std::string(digits, static_cast<std::size_t>(end - digits)) + ")");
+}
 
 }  // namespace rtl

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -14,12 +15,6 @@ namespace {
 
 // The scanner stops reading exponent digits once the exponent read so far reaches this.
 constexpr int ExponentReadLimit = 500;
-
-// Significant digits handed to from_chars. Every point halfway between two doubles has at most
-// 767 significant digits, so a longer mantissa cut to this many digits, with one nonzero digit
-// appended when the cut dropped a nonzero digit, lies between the same two halfway points as the
-// full mantissa and rounds to the same double.
-constexpr std::size_t MaxKeptDigits = 800;
 
 // Decimal exponents of 0.d1d2d3... x 10^P (d1 != 0) that certainly leave the double range: from
 // 10^309 up the magnitude is above the largest double; up to 10^-324 it is below half the
@@ -116,27 +111,19 @@ double Magnitude(const ScannedNumber& num) {
     if (pointExponent <= UnderflowPointExponent)
         return 0.0;
 
-    // "<digits>e<exponent>": the kept digits as an integer, then the power of ten that scales it.
-    char buffer[MaxKeptDigits + 1 + 1 + 8];
-    std::size_t kept = 0;
-    bool dropped = false;
-    for (; run < 2; ++run, pos = 0) {
-        for (; pos < runs[run].size(); ++pos) {
-            const char digit = runs[run][pos];
-            if (kept < MaxKeptDigits)
-                buffer[kept++] = digit;
-            else if (digit != '0')
-                dropped = true;
-        }
-    }
-    if (dropped)
-        buffer[kept++] = '1';
-    char* out = buffer + kept;
-    *out++ = 'e';
-    out = std::to_chars(out, buffer + sizeof buffer, pointExponent - static_cast<std::int64_t>(kept)).ptr;
+    // "<digits>e<exponent>": every significant digit as an integer, then the power of ten that
+    // scales it. from_chars rounds the whole decimal number, however long, correctly.
+    std::string scientific;
+    scientific.reserve(runs[0].size() + runs[1].size() + 24);
+    for (; run < 2; ++run, pos = 0)
+        scientific.append(runs[run].substr(pos));
+    const auto digits = static_cast<std::int64_t>(scientific.size());
+    char exponent[24] = {'e'};
+    scientific.append(exponent, std::to_chars(exponent + 1, std::end(exponent), pointExponent - digits).ptr);
 
     double value = 0.0;
-    const std::from_chars_result result = std::from_chars(buffer, out, value, std::chars_format::scientific);
+    const std::from_chars_result result =
+        std::from_chars(scientific.data(), scientific.data() + scientific.size(), value, std::chars_format::scientific);
     if (result.ec == std::errc::result_out_of_range) {
         // from_chars reports a result that rounds to infinity or to zero; the point exponent
         // tells which.

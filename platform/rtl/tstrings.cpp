@@ -1,7 +1,5 @@
 #include "platform/rtl/tstrings.h"
 
-#include <charconv>
-
 #include "platform/rtl/exception.h"
 
 namespace rtl {
@@ -17,14 +15,8 @@ void TStrings::Clear() {
 }
 
 std::string_view TStrings::operator[](int index) const {
-    if (index < 0 || index >= Count()) {
-        char digits[16];
-        char* end = std::to_chars(digits, digits + sizeof digits, index).ptr;
-        std::string message = "List index out of bounds (";
-        message.append(digits, static_cast<std::size_t>(end - digits));
-        message += ')';
-        throw EListError(message);
-    }
+    if (index < 0 || index >= Count())
+        RaiseListIndexError(index);
     const auto i = static_cast<std::size_t>(index);
     const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
     return std::string_view(chars_).substr(begin, ends_[i] - begin);

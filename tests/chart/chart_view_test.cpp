@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QEvent>
 #include <QImage>
 #include <QObject>
+#include <QPainter>
+#include <QSvgGenerator>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
@@ -21,21 +25,19 @@
 #include "platform/chart/chart_paint.h"
 #include "platform/chart/chart_view.h"
 #include "platform/chart/tchart.h"
+#include "platform/rtl/exception.h"
 #include "solver/solver.h"
+#include "tests/support/pixel_probe.h"
 
 namespace chart {
 namespace {
 
+using lumbra_test::BoundsOf;
+using lumbra_test::CountColour;
+using lumbra_test::LeftOfLegend;
+
 class ChartViewTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_chart_view";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);  // lives to the end of the process, as a program's does
-    }
-
     // The window's chart settings.
     static void SetUpLikeTheWindow(TChart& c) {
         c.Gradient.Visible = true;
@@ -71,34 +73,6 @@ protected:
             s.Name = series[k].name;
             s.SeriesColor = series[k].color;
         }
-    }
-
-    static int CountPixels(const QImage& image, QRgb color) {
-        int n = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                n += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
-        return n;
-    }
-
-    static QRect BoundsOf(const QImage& image, QRgb color) {
-        QRect bounds;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if ((image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF))
-                    bounds |= QRect(x, y, 1, 1);
-        return bounds;
-    }
-
-    // The picture left of the legend, whose colour boxes would otherwise pass for drawn points.
-    // The legend is the only pure white inside the bevel: no point of the programs is white.
-    static QImage LeftOfLegend(const QImage& image) {
-        int legend = image.width();
-        for (int y = 10; y < image.height() - 10; ++y)
-            for (int x = 10; x < legend; ++x)
-                if ((image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
-                    legend = x;
-        return image.copy(0, 0, legend, image.height());
     }
 
     static void Save(const QImage& image, const char* file) {
@@ -143,7 +117,7 @@ TEST_F(ChartViewTest, LinesTakeTheColourOfThePointTheyLeadTo) {
     const QImage image = RenderChart(c, QSize(465, 337));
     Save(image, "chart_lines.png");
 
-    EXPECT_EQ(CountPixels(image, qRgb(255, 0, 255)), 0);
+    EXPECT_EQ(CountColour(image, qRgb(255, 0, 255)), 0);
     const QRect lime = BoundsOf(image, qRgb(0, 255, 0));
     const QRect yellow = BoundsOf(image, qRgb(255, 255, 0));
     ASSERT_FALSE(lime.isEmpty());
@@ -167,9 +141,9 @@ TEST_F(ChartViewTest, PointMarksAtThePlotsEdgesAreWhole) {
     s.AddXY(9, 1, "", clYellow);
     const QImage image = RenderChart(c, QSize(465, 337));
     const int inner = (2 * s.Pointer.HorizSize - 1) * (2 * s.Pointer.VertSize - 1);
-    EXPECT_EQ(CountPixels(image, qRgb(255, 0, 0)), inner);
-    EXPECT_EQ(CountPixels(image, qRgb(0, 255, 0)), inner);
-    EXPECT_EQ(CountPixels(image, qRgb(255, 255, 0)), inner);
+    EXPECT_EQ(CountColour(image, qRgb(255, 0, 0)), inner);
+    EXPECT_EQ(CountColour(image, qRgb(0, 255, 0)), inner);
+    EXPECT_EQ(CountColour(image, qRgb(255, 255, 0)), inner);
     EXPECT_LT(BoundsOf(image, qRgb(255, 0, 0)).center().x(), BoundsOf(image, qRgb(255, 255, 0)).center().x());
     EXPECT_GT(BoundsOf(image, qRgb(255, 0, 0)).center().y(), BoundsOf(image, qRgb(255, 255, 0)).center().y());
 }
@@ -215,7 +189,7 @@ TEST_F(ChartViewTest, ViewRepaintsWhenPointsAreAddedAndLetsGoOfTheChart) {
         QApplication::processEvents();
         EXPECT_EQ(counter.paints, afterShow + 1);  // one repaint for the lot
         const QImage shown = view.grab().toImage();
-        EXPECT_GT(CountPixels(shown, qRgb(255, 0, 0)), 50);
+        EXPECT_GT(CountColour(shown, qRgb(255, 0, 0)), 50);
     }
     c.Series(0).AddXY(60, 1, "", clRed);  // the view is gone: nobody to tell
 }
@@ -232,8 +206,8 @@ TEST_F(ChartViewTest, RendersThePlotOfBothPrograms) {
     output::PlotLayers(s, lines);
     const QImage lumbra = RenderChart(lines, QSize(465, 337));
     Save(lumbra, "chart_lumbra.png");
-    EXPECT_GT(CountPixels(lumbra, qRgb(0, 255, 0)), 200);  // layers 1..9
-    EXPECT_GT(CountPixels(lumbra, qRgb(0, 128, 0)), 20);   // the reference steps at layer 10
+    EXPECT_GT(CountColour(lumbra, qRgb(0, 255, 0)), 200);  // layers 1..9
+    EXPECT_GT(CountColour(lumbra, qRgb(0, 128, 0)), 20);   // the reference steps at layer 10
 
     TChart points;
     SetUpLikeTheWindow(points);
@@ -245,7 +219,62 @@ TEST_F(ChartViewTest, RendersThePlotOfBothPrograms) {
     }
     const QImage dotrell = RenderChart(points, QSize(465, 337));
     Save(dotrell, "chart_dotrell.png");
-    EXPECT_GT(CountPixels(dotrell, qRgb(255, 0, 0)), 10 * 20);  // ten whole layer-0 marks at least
+    EXPECT_GT(CountColour(dotrell, qRgb(255, 0, 0)), 10 * 20);  // ten whole layer-0 marks at least
+}
+
+// The texts of the chart as PaintChart draws it into an SVG file, in their order.
+std::vector<std::string> DrawnTexts(const TChart& c, QSize size) {
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&file);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    QPainter painter(&svg);
+    PaintChart(painter, c, QRect(QPoint(0, 0), size));
+    painter.end();
+    std::vector<std::string> texts;
+    QXmlStreamReader xml(file.data());
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"text")
+            texts.push_back(xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed().toStdString());
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return texts;
+}
+
+// The legend lists the series that the graph command filled, in their order, and no empty one:
+// Lumbra's graph command fills 11 of its 22 series, Dotrell's all 6 before its list error.
+TEST_F(ChartViewTest, TheLegendListsTheSeriesTheGraphCommandFilled) {
+    const struct {
+        const app::WindowDescription& Window;
+        std::size_t Filled;
+    } programs[] = {{app::LumbraWindow(), 11}, {app::DotrellWindow(), 6}};
+    for (const auto& program : programs) {
+        solver::SolverState s;
+        s.Sigma = 2.0;
+        solver::RunComputation(s);
+        TChart c;
+        app::SetUpChart(c, program.Window);
+        try {
+            output::PlotLayers(s, c);
+        } catch (const rtl::Exception&) {
+            // Dotrell's list error: the series before it keep their points
+        }
+        std::vector<std::string> names, filled;
+        for (int k = 0; k < c.SeriesCount(); ++k) {
+            const TChartSeries& series = c.Series(k);
+            names.push_back(series.Title.empty() ? series.Name : series.Title);
+            if (series.Count() > 0)
+                filled.push_back(names.back());
+        }
+        SCOPED_TRACE(std::to_string(names.size()) + " series");
+        ASSERT_EQ(filled.size(), program.Filled);
+        std::vector<std::string> legend;
+        for (const std::string& text : DrawnTexts(c, QSize(465, 337)))
+            if (std::find(names.begin(), names.end(), text) != names.end())
+                legend.push_back(text);
+        EXPECT_EQ(legend, filled);
+    }
 }
 
 // The window's own chart after a graph command, for sigmas from every regime that computes: each

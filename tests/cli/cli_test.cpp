@@ -22,27 +22,22 @@
 #ifdef LUMBRA_CLI_HAS_CHART
 #include <QImage>
 #include <QString>
+
+#include "tests/support/pixel_probe.h"
 #endif
 
 #include "solver/solver.h"
 #include "tests/cli/run_process.h"
+#include "tests/support/cli_environment.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
 using cli_test::ProcessResult;
 using cli_test::RunProcess;
 
-// A plain environment with the C locale, so '.' is the locale's separator, and no display; the
-// sanitizers' settings of a sanitizer build pass through to the child.
-std::vector<std::string> MakePlainEnv() {
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
-    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-        if (const char* value = std::getenv(name))
-            env.push_back(std::string(name) + "=" + value);
-    return env;
-}
-const std::vector<std::string> PlainEnv = MakePlainEnv();
+const std::vector<std::string> PlainEnv = lumbra_test::PlainEnvironment();
 
 ProcessResult Cli(const std::vector<std::string>& args, const std::vector<std::string>& env = PlainEnv) {
     return RunProcess(LUMBRA_CLI_PATH, args, env);
@@ -659,6 +654,12 @@ TEST(CliUsage, HelpSaysWhatIsSolvedAndListsEveryOption) {
     for (const char* words :
          {"u_t = (u^sigma u_x)_x", "from 1 to 2", "-L <= x <= L", "0 at both ends", "self-similar", "reference"})
         EXPECT_NE(problem.find(words), std::string::npos) << words;
+    // Its first paragraph says that the default is the window's scheme, which is consistent with
+    // another equation than the one named, and how to get the consistent form.
+    const std::string first = help.Out.substr(0, help.Out.find("\n\n", help.Out.find("\n\n") + 2));
+    for (const char* words : {"By default", "window's conductivity (a+b)^(1/(2 sigma))", "another equation",
+                              "--conductivity mean-power", "((a+b)/2)^sigma"})
+        EXPECT_NE(first.find(words), std::string::npos) << words;
     for (const char* option : {"--sigma",
                                "--aux",
                                "--decimal-separator",
@@ -754,8 +755,9 @@ TEST_P(CliStudy, EachLineIsItsGridsErrorsWithTheOrdersBetweenNeighbours) {
         for (int norm = 0; norm < 3; ++norm) {
             EXPECT_EQ(Number(f[4 + 2 * norm]), errors[norm]) << "norm " << norm;
             const std::string& order = f[5 + 2 * norm];
-            if (k == 0) {
-                EXPECT_EQ(order, "");
+            // No order on the first grid, nor beside an error of 0, whose logarithm has none.
+            if (k == 0 || previous[norm] == 0.0 || errors[norm] == 0.0) {
+                EXPECT_EQ(order, "") << "norm " << norm;
                 continue;
             }
             const double expected = std::log(previous[norm] / errors[norm]) / std::log(previousH / grid.SpaceStep);
@@ -779,7 +781,10 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   {"--space-steps", "6", "--time-steps=5", "--refinements=3", "--time-refinement", "2"}},
         // A single grid has no order at all.
-        StudyCase{{"--sigma", "0.5"}, 10, 10, 1, 4, {"--refinements", "1"}}));
+        StudyCase{{"--sigma", "0.5"}, 10, 10, 1, 4, {"--refinements", "1"}},
+        // One space interval has no interior node: its errors are 0, and the next grid's orders
+        // are empty.
+        StudyCase{{"--sigma", "2"}, 1, 1, 3, 4, {"--space-steps", "1", "--time-steps", "1", "--refinements", "3"}}));
 
 // The study's table to read: the csv's numbers, rounded as the table promises, in each of the
 // three forms, which must parse as what they claim to be; at a slow, a moderate and a fast
@@ -896,17 +901,8 @@ protected:
 #ifndef LUMBRA_CLI_HAS_CHART
         GTEST_SKIP() << "built without the chart";
 #endif
-        char folder[] = "/tmp/lumbra-cli-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        folder_ = folder;
     }
-    void TearDown() override {
-        if (folder_.empty())
-            return;
-        std::remove(File().c_str());
-        ::rmdir(folder_.c_str());
-    }
-    std::string File() const { return folder_ + "/chart.png"; }
+    std::string File() const { return folder_.Path("chart.png"); }
 
     // The PNG signature and the IHDR chunk's width and height.
     static void ExpectPng(const std::string& bytes, std::uint32_t width, std::uint32_t height) {
@@ -930,19 +926,10 @@ protected:
         QImage image;
         ASSERT_TRUE(image.load(QString::fromStdString(file), "PNG")) << file;
         // The legend is the only pure white inside the bevel: no point of the programs is white.
-        int legend = image.width();
-        for (int y = 10; y < image.height() - 10; ++y)
-            for (int x = 10; x < legend; ++x)
-                if ((image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
-                    legend = x;
-        ASSERT_LT(legend, image.width() * 9 / 10) << "no legend: the chart is not drawn";
-        for (const std::uint32_t rgb : rgbs) {
-            int pixels = 0;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < legend; ++x)
-                    pixels += (image.pixel(x, y) & 0xFFFFFF) == rgb;
-            EXPECT_GT(pixels, 20) << "colour " << std::hex << rgb;
-        }
+        const QImage plot = lumbra_test::LeftOfLegend(image);
+        ASSERT_LT(plot.width(), image.width() * 9 / 10) << "no legend: the chart is not drawn";
+        for (const std::uint32_t rgb : rgbs)
+            EXPECT_GT(lumbra_test::CountColour(plot, rgb), 20) << "colour " << std::hex << rgb;
 #else
         (void)file;
         (void)rgbs;
@@ -950,8 +937,32 @@ protected:
     }
     static constexpr std::uint32_t Red = 0xFF0000, Lime = 0x00FF00, Yellow = 0xFFFF00, Green = 0x008000;
 
-    std::string folder_;
+    lumbra_test::TemporaryFolder folder_;
 };
+
+// Built without Qt, lumbra-cli has no chart: asked for a picture, it says so and writes nothing,
+// neither the picture nor the text that would have come with it.
+TEST(CliWithoutChart, APictureIsAFailureThatSaysSo) {
+#ifdef LUMBRA_CLI_HAS_CHART
+    GTEST_SKIP() << "built with the chart";
+#else
+    const lumbra_test::TemporaryFolder folder;
+    const std::vector<std::vector<std::string>> runs = {
+        {"--sigma", "2", "--png", folder.Path("chart.png")},
+        {"--sigma", "2", "--plot", folder.Path("chart.svg"), "--format", "csv"},
+        {"--sigma", "2", "--format", "study", "--refinements", "2", "--plot", folder.Path("study.pdf")},
+        {"--sigma", "2", "--png", folder.Path("chart.png"), "--variant", "dotrell"},
+    };
+    for (const std::vector<std::string>& args : runs) {
+        SCOPED_TRACE(args[3]);
+        const ProcessResult r = Cli(args);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err, "This lumbra-cli was built without the chart\n");
+        EXPECT_EQ(r.Out, "");
+        EXPECT_TRUE(folder.Entries().empty());
+    }
+#endif
+}
 
 // No DISPLAY, no WAYLAND_DISPLAY, no QT_QPA_PLATFORM: the companion must not need any.
 TEST_F(CliPng, LumbraWritesTheChartAndStillReports) {
@@ -999,14 +1010,14 @@ TEST_F(CliPng, AFailedComputationWritesNoPicture) {
 }
 
 TEST_F(CliPng, AnUnwritableFileIsAFailureThatSaysWhy) {
-    const std::string file = folder_ + "/missing/chart.png";
+    const std::string file = folder_.Path() + "/missing/chart.png";
     const ProcessResult r = Cli({"--sigma", "2", "--png", file});
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, "Cannot write the chart to '" + file + "': No such file or directory\n");
-    const ProcessResult folder = Cli({"--sigma", "2", "--png", folder_});
+    const ProcessResult folder = Cli({"--sigma", "2", "--png", folder_.Path()});
     EXPECT_EQ(folder.Status, 1);
-    EXPECT_EQ(folder.Err, "Cannot write the chart to '" + folder_ + "': Filename refers to a directory\n");
+    EXPECT_EQ(folder.Err, "Cannot write the chart to '" + folder_.Path() + "': Filename refers to a directory\n");
 }
 
 // --- bit for bit with the plain implementation ------------------------------------------------
@@ -1064,19 +1075,54 @@ TEST(CliHeldOutput, OnlyOutputBeyondTheBufferNeedsTheTemporaryFolder) {
     EXPECT_EQ(small.Status, 0) << small.Err;
     EXPECT_EQ(small.Out, ReadFile(GOLDEN_DIR "/report_sigma2.txt"));
 
-    const ProcessResult large =
-        Cli({"--sigma", "2", "--format", "csv", "--space-steps", "400", "--time-steps", "60"}, env);
-    EXPECT_EQ(large.Status, 1);
-    EXPECT_EQ(large.Err, "Cannot hold the output in a temporary file in '/nonexistent/lumbra': No such file or "
-                         "directory.\n");
-    EXPECT_EQ(large.Out, "");
+    // Just either side of the buffer's 65,536 bytes, and far beyond it.
+    const struct {
+        const char* SpaceSteps;
+        const char* TimeSteps;
+        bool Fits;
+    } runs[] = {{"40", "25", true}, {"41", "25", false}, {"400", "60", false}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(std::string(run.SpaceSteps) + "x" + run.TimeSteps);
+        const std::vector<std::string> args = {
+            "--sigma", "2", "--format", "csv", "--space-steps", run.SpaceSteps, "--time-steps", run.TimeSteps};
+        const ProcessResult usual = Cli(args);
+        ASSERT_EQ(usual.Status, 0) << usual.Err;
+        ASSERT_EQ(usual.Out.size() <= 65536, run.Fits) << usual.Out.size() << " bytes";
+        ASSERT_GT(usual.Out.size(), run.Fits ? 60000u : 65536u) << "not near the buffer's size";
+        const ProcessResult r = Cli(args, env);
+        if (run.Fits) {
+            EXPECT_EQ(r.Status, 0) << r.Err;
+            EXPECT_TRUE(r.Out == usual.Out) << "the output differs";
+        } else {
+            EXPECT_EQ(r.Status, 1);
+            EXPECT_EQ(r.Err, "Cannot hold the output in a temporary file in '/nonexistent/lumbra': No such file or "
+                             "directory.\n");
+            EXPECT_EQ(r.Out, "");
+        }
+    }
+}
+
+// A reader that stalls the pipe cuts the program's writes short: every byte still arrives once and
+// in order, from the buffer (just below its 64 KB) and from the temporary file (just beyond).
+TEST(CliHeldOutput, AStallingReaderGetsEveryByteOnce) {
+    for (const char* spaceSteps : {"40", "41"}) {
+        SCOPED_TRACE(spaceSteps);
+        const std::vector<std::string> args = {"--sigma",       "2",        "--format",     "csv",
+                                               "--space-steps", spaceSteps, "--time-steps", "25"};
+        const ProcessResult usual = Cli(args);
+        ASSERT_EQ(usual.Status, 0) << usual.Err;
+        const ProcessResult stalled = RunProcess(LUMBRA_CLI_PATH, args, PlainEnv, cli_test::Reader::Stalling);
+        ASSERT_EQ(stalled.Status, 0) << stalled.Err;
+        EXPECT_EQ(stalled.Err, "");
+        EXPECT_EQ(stalled.Out.size(), usual.Out.size());
+        EXPECT_TRUE(stalled.Out == usual.Out) << "the output differs";
+    }
 }
 
 // A file opened for appending takes no copy from the kernel: the output goes the long way, whole.
 TEST(CliHeldOutput, ReachesAFileOpenedForAppending) {
-    char folder[] = "/tmp/lumbra-cli-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string file = std::string(folder) + "/out.csv";
+    const lumbra_test::TemporaryFolder folder;
+    const std::string file = folder.Path("out.csv");
     std::ofstream(file) << "before\n";
     const std::vector<std::string> args = {"--sigma",       "2",   "--format",     "csv",
                                            "--space-steps", "400", "--time-steps", "60"};
@@ -1085,8 +1131,6 @@ TEST(CliHeldOutput, ReachesAFileOpenedForAppending) {
                                         args[2], args[3], args[4], args[5], args[6], args[7]},
                                        PlainEnv);
     const std::string written = ReadFile(file);
-    std::remove(file.c_str());
-    ::rmdir(folder);
     ASSERT_EQ(r.Status, 0) << r.Err;
     const ProcessResult direct = Cli(args);
     EXPECT_GT(direct.Out.size(), 1u << 20);
@@ -1112,16 +1156,15 @@ TEST(CliStream, TheTextIsTheSameWithAndWithoutAChart) {
 #ifndef LUMBRA_CLI_HAS_CHART
     GTEST_SKIP() << "built without the chart";
 #endif
-    char folder[] = "/tmp/lumbra-cli-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string file = std::string(folder) + "/chart.svg";
+    const lumbra_test::TemporaryFolder folder;
+    const std::string file = folder.Path("chart.svg");
     for (const char* format : {"report", "csv", "errors", "iterations"}) {
         const std::vector<std::string> args = {"--sigma", "1.5",          "--format", format,  "--space-steps",
                                                "30",      "--time-steps", "25",       "--eps", "1e-6"};
         std::vector<std::string> withChart = args;
         withChart.insert(withChart.end(), {"--plot", file, "--chart", "window"});
         std::vector<std::string> withFigure = args;
-        withFigure.insert(withFigure.end(), {"--plot", file, "--animate", std::string(folder) + "/layers.gif"});
+        withFigure.insert(withFigure.end(), {"--plot", file, "--animate", folder.Path("layers.gif")});
         const ProcessResult streamed = Cli(args);
         const ProcessResult tables = Cli(withChart);
         const ProcessResult figure = Cli(withFigure);
@@ -1132,9 +1175,6 @@ TEST(CliStream, TheTextIsTheSameWithAndWithoutAChart) {
         EXPECT_TRUE(streamed.Out == tables.Out) << "the " << format << " texts differ";
         EXPECT_TRUE(streamed.Out == figure.Out) << "the " << format << " texts differ with a figure";
     }
-    std::remove(file.c_str());
-    std::remove((std::string(folder) + "/layers.gif").c_str());
-    ::rmdir(folder);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <QString>
 #include <QXmlStreamReader>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,19 +22,16 @@
 #include <vector>
 
 #include "tests/cli/run_process.h"
+#include "tests/support/cli_environment.h"
+#include "tests/support/pixel_probe.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
 using cli_test::ProcessResult;
 using cli_test::RunProcess;
 
-const std::vector<std::string> PlainEnv = [] {
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
-    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-        if (const char* value = std::getenv(name))
-            env.push_back(std::string(name) + "=" + value);
-    return env;
-}();
+const std::vector<std::string> PlainEnv = lumbra_test::PlainEnvironment();
 
 constexpr const char* PdfToPpm = "/usr/bin/pdftoppm";
 
@@ -45,36 +41,9 @@ const QRgb Red = qRgb(255, 0, 0);
 const QRgb Lime = qRgb(0, 255, 0);
 const QRgb Yellow = qRgb(255, 255, 0);
 
-int CountColour(const QImage& image, QRgb colour) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
-    return count;
-}
-
-// The mean difference of two pictures of the same size, per channel, from 0 to 255.
-double MeanDifference(const QImage& a, const QImage& b) {
-    double sum = 0.0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * a.width() * a.height());
-}
-
-std::set<std::string> FolderEntries(const std::string& folder) {
-    std::set<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.insert(entry->d_name);
-        ::closedir(dir);
-    }
-    return names;
-}
+using lumbra_test::CountColour;
+using lumbra_test::FolderEntries;
+using lumbra_test::MeanDifference;
 
 // What the tests read of an SVG file: its view box, its embedded bitmaps, the colours its strokes
 // use and its texts, each followed by '|'.
@@ -118,17 +87,7 @@ std::string ReadBytes(const std::string& path) {
 
 class CliFigure : public testing::Test {
 protected:
-    void SetUp() override {
-        char folder[] = "/tmp/lumbra-cli-figure-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        folder_ = folder;
-    }
-    void TearDown() override {
-        for (const std::string& name : FolderEntries(folder_))
-            std::remove((folder_ + "/" + name).c_str());
-        ::rmdir(folder_.c_str());
-    }
-    std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+    std::string Path(const std::string& name) const { return folder_.Path(name); }
 
     // Runs lumbra-cli with args and expects it to succeed.
     static void Plot(const std::vector<std::string>& args) {
@@ -142,7 +101,7 @@ protected:
         return image.convertToFormat(QImage::Format_RGB32);
     }
 
-    std::string folder_;
+    lumbra_test::TemporaryFolder folder_;
 };
 
 // The lines of each layer in their colours, over the background's gradient (blue at the top, cyan
@@ -247,7 +206,7 @@ TEST_F(CliFigure, TheTargetIsReplacedWholeAndNothingElseIsLeft) {
     std::string old;
     std::getline(kept, old);
     EXPECT_EQ(old, "the previous figure");
-    EXPECT_EQ(FolderEntries(folder_), (std::set<std::string>{"chart.png", "kept"}));
+    EXPECT_EQ(folder_.Entries(), (std::set<std::string>{"chart.png", "kept"}));
 }
 
 TEST_F(CliFigure, AFailureLeavesNoFileBehind) {
@@ -255,7 +214,7 @@ TEST_F(CliFigure, AFailureLeavesNoFileBehind) {
     const ProcessResult r = RunProcess(LUMBRA_CLI_PATH, {"--sigma", "2", "--plot", Path("chart.svg")}, PlainEnv);
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err, "Cannot write the chart to '" + Path("chart.svg") + "': Filename refers to a directory\n");
-    EXPECT_EQ(FolderEntries(folder_), (std::set<std::string>{"chart.svg"}));
+    EXPECT_EQ(folder_.Entries(), (std::set<std::string>{"chart.svg"}));
     EXPECT_TRUE(FolderEntries(Path("chart.svg")).empty());
 }
 
@@ -492,7 +451,7 @@ TEST_F(CliFigure, NoFigureIsWrittenWhenTheRunFails) {
         const ProcessResult r = RunProcess(LUMBRA_CLI_PATH, run, PlainEnv);
         EXPECT_EQ(r.Status, 1) << r.Err;
         EXPECT_EQ(r.Out, "");
-        EXPECT_EQ(FolderEntries(folder_), std::set<std::string>{}) << run[1];
+        EXPECT_EQ(folder_.Entries(), std::set<std::string>{}) << run[1];
     }
 }
 
@@ -582,7 +541,7 @@ TEST_F(CliFigure, TheAnimationIsTheSolutionFigureLayerByLayer) {
         EXPECT_NEAR(from, figureFrom, 2);
         EXPECT_NEAR(to, figureTo, 2);
         EXPECT_GT(MeanDifference(first, last), 0.5) << "the frames differ";
-        for (const std::string& name : FolderEntries(folder_))
+        for (const std::string& name : folder_.Entries())
             std::remove(Path(name).c_str());
     }
 }

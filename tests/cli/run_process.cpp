@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,13 +23,42 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
     return pointers;
 }
 
+// Waits until the pipe holds size bytes, as long as it keeps filling; once it is full the writer,
+// which now waits for room, is stopped and continued, so that its write() returns the part it got
+// through. A pipe that stays short of full for 20 ms holds the writer's last bytes.
+void StallUntilFull(int fd, int size, pid_t writer) {
+    int before = -1;
+    for (int still = 0; still < 20; ++still) {
+        int queued = 0;
+        if (::ioctl(fd, FIONREAD, &queued) != 0)
+            return;
+        if (queued >= size) {
+            ::kill(writer, SIGSTOP);
+            // Until it has stopped (or ended, when its last bytes filled the pipe exactly); its
+            // state stays for the final wait to collect.
+            siginfo_t info{};
+            while (::waitid(P_PID, static_cast<id_t>(writer), &info, WSTOPPED | WEXITED | WNOWAIT) < 0 &&
+                   errno == EINTR) {}
+            ::kill(writer, SIGCONT);
+            return;
+        }
+        if (queued != before)
+            still = 0;
+        before = queued;
+        ::usleep(1000);
+    }
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& env) {
+                         const std::vector<std::string>& env, Reader reader) {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
+    int pipeSize = 0;  // the bytes stdout's pipe holds, for a stalling reader
+    if (reader == Reader::Stalling && (pipeSize = ::fcntl(out[0], F_SETPIPE_SZ, 4096)) <= 0)
+        throw std::runtime_error("cannot shrink the pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -66,6 +97,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         for (int k = 0; k < 2; ++k) {
             if (fds[k].fd < 0 || fds[k].revents == 0)
                 continue;
+            if (k == 0 && reader == Reader::Stalling)
+                StallUntilFull(fds[k].fd, pipeSize, pid);
             char buffer[65536];
             const ssize_t n = ::read(fds[k].fd, buffer, sizeof buffer);
             if (n > 0) {

@@ -13,9 +13,19 @@ struct ProcessResult {
     std::string Err;
 };
 
+// How the test reads the program's stdout.
+enum class Reader {
+    Eager,  // whatever arrives, at once
+    // A reader that stalls: stdout is a pipe of one page, read only once it is full, and each time
+    // the program is stopped and continued first (SIGSTOP, SIGCONT), which ends a write() that
+    // waits for room after part of its bytes: the program sees the short writes a slow reader
+    // and a shell's job control give it.
+    Stalling,
+};
+
 // Runs program with args (without the program name) under exactly the environment env
 // ("NAME=value" entries); stdin is /dev/null.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& env);
+                         const std::vector<std::string>& env, Reader reader = Reader::Eager);
 
 }  // namespace cli_test

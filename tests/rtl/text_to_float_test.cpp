@@ -56,6 +56,7 @@ const Accepted AcceptedCases[] = {
     {"9007199254740993", 9007199254740992.0},
     {"9007199254740993." + Zeros850 + "1", 9007199254740994.0},
     {"9007199254740993." + Zeros850, 9007199254740992.0},
+    {"9007199254740993." + std::string(100000, '0') + "1", 9007199254740994.0},
     {"1.7976931348623157e308", DBL_MAX},
     {"1.7976931348623158e308", DBL_MAX},  // below the halfway point to the next power of two
     // Underflow is silent: a subnormal, or zero below half the smallest one.

@@ -23,6 +23,7 @@
 #include "platform/chart/chart_paint.h"
 #include "platform/chart/chart_view.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/pixel_probe.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LUMBRA_FOREIGN_ALLOCATOR 1
@@ -56,21 +57,7 @@ long long TotalPoints(const chart::TChart& c) {
 
 QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
 
-// The largest difference of one colour channel between two pictures of one size (255 if the sizes differ).
-int MaxChannelDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
-        return 255;
-    int most = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            most = std::max(
-                {most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-        }
-    }
-    return most;
-}
+using lumbra_test::MaxChannelDifference;
 
 TEST(LongUse, TenThousandGraphCommandsKeepEveryPointAndLineAndTheChartStillDraws) {
     ErrorRecorder errors;

@@ -376,261 +376,297 @@ struct Tally {
     int filteredOut = 0, letThrough = 0, pastes = 0;
 };
 
+// One program's walk: the window, the plain line edit its fields are held against, the model of
+// what the window must hold, and the tally. Each kind of step is one function; each takes the
+// step and checks what the step itself decides (a field's state, a report's lines), and says in
+// Action what it did. Check compares the whole window with the model after every step.
+class Walk {
+public:
+    Walk(const Variant& variant, Random& r, Program& p, ErrorRecorder& errors)
+        : variant_(variant), r_(r), p_(p), f_(*p.Form), errors_(errors),
+          edit1_(static_cast<QLineEdit*>(f_.Edit1->Widget())), edit2_(static_cast<QLineEdit*>(f_.Edit2->Widget())),
+          separator_(variant.separator), title_(forms::Application::Instance()->Title()) {
+        model_.Points.assign(static_cast<std::size_t>(f_.Chart1->SeriesCount()), 0);
+    }
+
+    std::string Action;
+
+    // A few keys into Edit1, each checked.
+    void TypeKeysIntoEdit1() {
+        f_.Edit1->SetFocus();
+        Action = "Edit1 keys";
+        for (int i = 1 + r_.Below(4); i > 0; --i)
+            TypeIntoEdit1(Edit1Key(r_));
+    }
+
+    // A field retyped from scratch with a number, as a user corrects it.
+    void RetypeAField() {
+        const bool sigma = r_.OneIn(2);
+        const std::string sep(1, separator_);
+        const std::array<std::string, 8> sigmas = {"2", "1", "3", "0" + sep + "5", "10", "1" + sep + "5", "0", "7"};
+        const std::array<std::string, 8> auxes = {"1", "0", "-3", "2" + sep + "5", "1e400", "7", " 4", "1e-400"};
+        const std::string text = sigma ? r_.Pick(sigmas) : r_.Pick(auxes);
+        Action = std::string("retype ") + (sigma ? "Edit1" : "Edit2") + " with '" + text + "':";
+        if (sigma) {
+            // Ctrl+A would be swallowed: Home, then Shift+End, selects the text.
+            f_.Edit1->SetFocus();
+            TypeIntoEdit1({Qt::Key_Home, {}, Qt::NoModifier, std::nullopt, "Home"});
+            TypeIntoEdit1({Qt::Key_End, {}, Qt::ShiftModifier, std::nullopt, "Shift+End"});
+            for (char c : text)
+                TypeIntoEdit1(PrintableKey(c));
+            EXPECT_EQ(f_.Edit1->Text(), text) << Action;
+        } else {
+            f_.Edit2->SetFocus();
+            QTest::keyClick(edit2_, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit2_, QString::fromStdString(text));
+            EXPECT_EQ(f_.Edit2->Text(), text) << Action;
+        }
+    }
+
+    // A few characters typed into Edit2, which has no filter.
+    void TypeIntoEdit2() {
+        f_.Edit2->SetFocus();
+        Mirror(StateOf(*edit2_), reference_);
+        if (edit2_->text().size() > 24) {  // start afresh now and then, as a user would
+            QTest::keyClick(edit2_, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(&reference_, Qt::Key_A, Qt::ControlModifier);
+        }
+        Action = "Edit2 typed";
+        for (int i = 1 + r_.Below(5); i > 0; --i) {
+            Key key = r_.OneIn(2)   ? PrintableKey("0123456789"[r_.Below(10)])
+                      : r_.OneIn(6) ? TextKey(r_.Pick(WideText))
+                      : r_.OneIn(5) ? Key{Qt::Key_Backspace, QString(QChar(8)), Qt::NoModifier, char(8), "Backspace"}
+                                    : PrintableKey(static_cast<char>(32 + r_.Below(95)));
+            Action += " " + key.name;
+            Press(edit2_, key);
+            Press(&reference_, key);
+        }
+        ExpectField(edit2_, StateOf(reference_));
+    }
+
+    // Paste through the clipboard.
+    void Paste() {
+        ++tally_.pastes;
+        const std::string text = PastedText(r_, separator_);
+        QApplication::clipboard()->setText(QString::fromStdString(text));
+        const bool intoEdit1 = r_.OneIn(2);
+        QLineEdit* field = intoEdit1 ? edit1_ : edit2_;
+        const bool replaceAll = r_.Below(3) != 0 || field->text().size() > 24;
+        Action = std::string("paste '") + text + "' into " + (intoEdit1 ? "Edit1" : "Edit2") +
+                 (replaceAll ? " over everything" : " at the caret");
+        (intoEdit1 ? f_.Edit1 : f_.Edit2)->SetFocus();
+        const FieldState before = StateOf(*field);
+        Mirror(before, reference_);
+        if (replaceAll)
+            reference_.selectAll();
+        reference_.paste();
+        if (intoEdit1) {
+            // Ctrl+V types character 22, which the filter swallows like any other control
+            // character; the field's context menu pastes without the filter.
+            QTest::keyClick(edit1_, Qt::Key_V, Qt::ControlModifier);
+            ExpectField(edit1_, before, " (Ctrl+V)");
+            std::unique_ptr<QMenu> menu(edit1_->createStandardContextMenu());
+            QAction* selectAll = ContextAction(*menu, "select-all", "Select All");
+            QAction* paste = ContextAction(*menu, "edit-paste", "Paste");
+            ASSERT_NE(selectAll, nullptr);
+            ASSERT_NE(paste, nullptr);
+            if (replaceAll)
+                selectAll->trigger();
+            // With nothing on the clipboard the menu offers no Paste: only the selection stays.
+            if (paste->isEnabled())
+                paste->trigger();
+            else
+                Mirror(StateOf(*edit1_), reference_);
+        } else {
+            if (replaceAll)
+                QTest::keyClick(edit2_, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit2_, Qt::Key_V, Qt::ControlModifier);
+        }
+        ExpectField(field, StateOf(reference_));
+    }
+
+    // The compute button, by Enter or by mouse; the model computes from what the fields hold.
+    void Compute() {
+        ++tally_.computes;
+        const std::string sigmaText = f_.Edit1->Text();
+        const std::string auxText = f_.Edit2->Text();
+        const bool byKey = r_.OneIn(2);
+        Action =
+            std::string("compute by ") + (byKey ? "Enter" : "mouse") + " with '" + sigmaText + "', '" + auxText + "'";
+        if (byKey) {
+            f_.Button1->SetFocus();
+            QTest::keyClick(f_.Button1->Widget(), Qt::Key_Return);
+        } else {
+            QTest::mouseClick(f_.Button1->Widget(), Qt::LeftButton);
+        }
+        model_.GraphEnabled = true;
+        try {
+            solver::StoreInputs(model_.State, sigmaText, auxText, separator_);
+            solver::RunComputation(model_.State);
+            ++tally_.computesDone;
+        } catch (const rtl::EConvertError& e) {
+            ++tally_.conversionFailures;
+            model_.Errors.push_back(rtl::MessageForDisplay(e.Message()));
+            // The message names the whole text of the field that failed, blanks and all.
+            EXPECT_TRUE(e.Message() == ConversionMessage(sigmaText) || e.Message() == ConversionMessage(auxText))
+                << e.Message();
+        } catch (const rtl::EMathError& e) {
+            ++tally_.mathFailures;
+            model_.Errors.push_back(rtl::MessageForDisplay(e.Message()));
+        } catch (const rtl::Exception& e) {  // the solver's own limit on iterations
+            ++tally_.otherFailures;
+            model_.Errors.push_back(rtl::MessageForDisplay(e.Message()));
+        }
+    }
+
+    // The graph button, by Enter or by mouse (by mouse only while it is disabled): the points it
+    // adds, and the report it appends, line for line.
+    void Graph() {
+        ++tally_.graphs;
+        const int linesBefore = f_.Memo1->Lines.Count();
+        const bool byKey = model_.GraphEnabled && r_.OneIn(2);
+        Action = std::string("graph by ") + (byKey ? "Enter" : "mouse") + (model_.GraphEnabled ? "" : " (disabled)");
+        if (byKey) {
+            f_.BitBtn1->SetFocus();
+            QTest::keyClick(f_.BitBtn1->Widget(), Qt::Key_Return);
+        } else {
+            QTest::mouseClick(f_.BitBtn1->Widget(), Qt::LeftButton);
+        }
+        if (!model_.GraphEnabled) {
+            ++tally_.graphsDisabled;
+            return;
+        }
+        rtl::TStrings report;
+        if (model_.State.SpaceSteps > 0) {
+            ++tally_.graphsOnGrid;
+            if (variant_.dotrell) {
+                for (int k = 0; k < 6; ++k)
+                    model_.Points[static_cast<std::size_t>(k)] += 10;
+                model_.Errors.push_back("List index out of bounds (6)");  // ends in ')': no full stop
+            } else {
+                for (int k = 0; k < 10; ++k)
+                    model_.Points[static_cast<std::size_t>(k)] += 10;
+                model_.Points[10] += 20;
+                output::WriteLayerReport(model_.State, report, separator_);
+                EXPECT_EQ(report.Count(), 132);
+            }
+        } else {
+            output::WriteLayerReport(model_.State, report, separator_);
+            EXPECT_EQ(report.Count(), 2);
+        }
+        model_.Lines += report.Count();
+        // The lines this command appended are the report of the model's state.
+        if (f_.Memo1->Lines.Count() == linesBefore + report.Count()) {
+            for (int i = 0; i < report.Count(); ++i)
+                EXPECT_EQ(f_.Memo1->Lines[linesBefore + i], report[i]) << "report line " << i;
+        }
+    }
+
+    // The whole window against the model: the graph button, the solver state, the errors shown,
+    // the chart's points per series and Memo1's lines.
+    void Check() {
+        EXPECT_EQ(f_.BitBtn1->Enabled(), model_.GraphEnabled);
+        EXPECT_EQ(f_.BitBtn1->Widget()->isEnabled(), model_.GraphEnabled);
+        ExpectSameState(p_.State, model_.State);
+        ASSERT_EQ(errors_.Shown.size(), model_.Errors.size())
+            << (errors_.Shown.empty() ? "" : errors_.Shown.back().Text);
+        if (!model_.Errors.empty()) {
+            EXPECT_EQ(errors_.Shown.back().Text, model_.Errors.back());
+            EXPECT_EQ(errors_.Shown.back().Caption, title_);
+        }
+        for (int k = 0; k < f_.Chart1->SeriesCount(); ++k)
+            EXPECT_EQ(f_.Chart1->Series(k).Count(), model_.Points[static_cast<std::size_t>(k)]) << "series " << k;
+        EXPECT_EQ(f_.Memo1->Lines.Count(), model_.Lines);
+    }
+
+    // What the walk did, and whether it reached what it is for: complete computes and graph
+    // commands on a grid, and failures of both kinds.
+    void Summarise(std::uint64_t seed, bool failed) const {
+        int points = 0;
+        for (const int n : model_.Points)
+            points += n;
+        std::printf(
+            "[ soak     ] %s seed %llu: %d computes (%d complete, %d not a number, %d floating-point, %d other), "
+            "%d graphs (%d on a grid, %d while disabled), %d keys into Edit1 (%d swallowed), %d pastes, "
+            "%d errors shown, %d points, %d lines\n",
+            variant_.name, static_cast<unsigned long long>(seed), tally_.computes, tally_.computesDone,
+            tally_.conversionFailures, tally_.mathFailures, tally_.otherFailures, tally_.graphs, tally_.graphsOnGrid,
+            tally_.graphsDisabled, tally_.letThrough + tally_.filteredOut, tally_.filteredOut, tally_.pastes,
+            static_cast<int>(errors_.Shown.size()), points, model_.Lines);
+        if (failed)
+            return;
+        EXPECT_GE(tally_.computesDone, 10);
+        EXPECT_GE(tally_.graphsOnGrid, 10);
+        EXPECT_GE(tally_.conversionFailures + tally_.mathFailures, 10);
+    }
+
+private:
+    // One key into Edit1: a character the filter refuses leaves the field exactly as it was; any
+    // other key acts as on a plain line edit.
+    void TypeIntoEdit1(const Key& key) {
+        Action += " " + key.name;
+        const FieldState before = StateOf(*edit1_);
+        Mirror(before, reference_);
+        Press(edit1_, key);
+        if (key.typed && !Edit1Accepts(*key.typed, separator_)) {
+            ++tally_.filteredOut;
+            ExpectField(edit1_, before);
+        } else {
+            ++tally_.letThrough;
+            Press(&reference_, key);
+            ExpectField(edit1_, StateOf(reference_));
+        }
+    }
+
+    void ExpectField(QLineEdit* field, const FieldState& expected, const std::string& note = "") const {
+        EXPECT_EQ(StateOf(*field), expected)
+            << Action << note << ": field " << Show(StateOf(*field)) << ", expected " << Show(expected);
+    }
+
+    const Variant& variant_;
+    Random& r_;
+    Program& p_;
+    app::TForm1& f_;
+    ErrorRecorder& errors_;
+    QLineEdit* edit1_;
+    QLineEdit* edit2_;
+    QLineEdit reference_;  // never shown: the plain line edit the fields are held against
+    const char separator_;
+    const std::string title_;
+    Model model_;
+    Tally tally_;
+};
+
+// The kinds of step, each with its share of the twenty equal chances a step is drawn from.
+const struct {
+    int Chances;
+    void (Walk::*Take)();
+} StepKinds[] = {
+    {4, &Walk::TypeKeysIntoEdit1}, {3, &Walk::RetypeAField}, {1, &Walk::TypeIntoEdit2}, {4, &Walk::Paste},
+    {4, &Walk::Compute},           {4, &Walk::Graph},
+};
+
 TEST_P(Soak, ThousandRandomStepsLeaveTheWindowAsTheRulesSay) {
     const Variant& variant = GetParam();
     const std::uint64_t seed = SoakSeed();
     Random r(seed);
     ErrorRecorder errors;
     Program p(variant.description());
-    app::TForm1& f = *p.Form;
-    auto* edit1 = static_cast<QLineEdit*>(f.Edit1->Widget());
-    auto* edit2 = static_cast<QLineEdit*>(f.Edit2->Widget());
-    QLineEdit reference;  // never shown: the plain line edit the fields are held against
-    const char separator = variant.separator;
-    const std::string title = forms::Application::Instance()->Title();
-
-    Model m;
-    m.Points.assign(static_cast<std::size_t>(f.Chart1->SeriesCount()), 0);
-    Tally tally;
-
-    const auto expectField = [&](QLineEdit* field, const FieldState& expected, const std::string& what) {
-        EXPECT_EQ(StateOf(*field), expected)
-            << what << ": field " << Show(StateOf(*field)) << ", expected " << Show(expected);
-    };
-
-    // One key into Edit1: a character the filter refuses leaves the field exactly as it was; any
-    // other key acts as on a plain line edit.
-    const auto typeIntoEdit1 = [&](const Key& key, std::string& action) {
-        action += " " + key.name;
-        const FieldState before = StateOf(*edit1);
-        Mirror(before, reference);
-        Press(edit1, key);
-        if (key.typed && !Edit1Accepts(*key.typed, separator)) {
-            ++tally.filteredOut;
-            expectField(edit1, before, action);
-        } else {
-            ++tally.letThrough;
-            Press(&reference, key);
-            expectField(edit1, StateOf(reference), action);
-        }
-    };
-
+    Walk walk(variant, r, p, errors);
     for (int step = 1; step <= Steps && !HasFailure(); ++step) {
-        std::string action;
         SCOPED_TRACE(::testing::Message() << variant.name << " seed " << seed << " (LUMBRA_SOAK_SEED), step " << step);
-        switch (r.Below(20)) {
-        case 0:
-        case 1:
-        case 2:
-        case 3: {  // a few keys into Edit1, each checked
-            f.Edit1->SetFocus();
-            action = "Edit1 keys";
-            for (int i = 1 + r.Below(4); i > 0; --i)
-                typeIntoEdit1(Edit1Key(r), action);
-            break;
-        }
-        case 4:
-        case 5:
-        case 6: {  // a field retyped from scratch with a number, as a user corrects it
-            const bool sigma = r.OneIn(2);
-            const std::string sep(1, separator);
-            const std::array<std::string, 8> sigmas = {"2", "1", "3", "0" + sep + "5", "10", "1" + sep + "5", "0", "7"};
-            const std::array<std::string, 8> auxes = {"1", "0", "-3", "2" + sep + "5", "1e400", "7", " 4", "1e-400"};
-            const std::string text = sigma ? r.Pick(sigmas) : r.Pick(auxes);
-            action = std::string("retype ") + (sigma ? "Edit1" : "Edit2") + " with '" + text + "':";
-            if (sigma) {
-                // Ctrl+A would be swallowed: Home, then Shift+End, selects the text.
-                f.Edit1->SetFocus();
-                typeIntoEdit1({Qt::Key_Home, {}, Qt::NoModifier, std::nullopt, "Home"}, action);
-                typeIntoEdit1({Qt::Key_End, {}, Qt::ShiftModifier, std::nullopt, "Shift+End"}, action);
-                for (char c : text)
-                    typeIntoEdit1(PrintableKey(c), action);
-                EXPECT_EQ(f.Edit1->Text(), text) << action;
-            } else {
-                f.Edit2->SetFocus();
-                QTest::keyClick(edit2, Qt::Key_A, Qt::ControlModifier);
-                QTest::keyClicks(edit2, QString::fromStdString(text));
-                EXPECT_EQ(f.Edit2->Text(), text) << action;
-            }
-            break;
-        }
-        case 7: {  // a few characters typed into Edit2, which has no filter
-            f.Edit2->SetFocus();
-            Mirror(StateOf(*edit2), reference);
-            if (edit2->text().size() > 24) {  // start afresh now and then, as a user would
-                QTest::keyClick(edit2, Qt::Key_A, Qt::ControlModifier);
-                QTest::keyClick(&reference, Qt::Key_A, Qt::ControlModifier);
-            }
-            action = "Edit2 typed";
-            for (int i = 1 + r.Below(5); i > 0; --i) {
-                Key key = r.OneIn(2)   ? PrintableKey("0123456789"[r.Below(10)])
-                          : r.OneIn(6) ? TextKey(r.Pick(WideText))
-                          : r.OneIn(5) ? Key{Qt::Key_Backspace, QString(QChar(8)), Qt::NoModifier, char(8), "Backspace"}
-                                       : PrintableKey(static_cast<char>(32 + r.Below(95)));
-                action += " " + key.name;
-                Press(edit2, key);
-                Press(&reference, key);
-            }
-            expectField(edit2, StateOf(reference), action);
-            break;
-        }
-        case 8:
-        case 9:
-        case 10:
-        case 11: {  // paste through the clipboard
-            ++tally.pastes;
-            const std::string text = PastedText(r, separator);
-            QApplication::clipboard()->setText(QString::fromStdString(text));
-            const bool intoEdit1 = r.OneIn(2);
-            QLineEdit* field = intoEdit1 ? edit1 : edit2;
-            const bool replaceAll = r.Below(3) != 0 || field->text().size() > 24;
-            action = std::string("paste '") + text + "' into " + (intoEdit1 ? "Edit1" : "Edit2") +
-                     (replaceAll ? " over everything" : " at the caret");
-            (intoEdit1 ? f.Edit1 : f.Edit2)->SetFocus();
-            const FieldState before = StateOf(*field);
-            Mirror(before, reference);
-            if (replaceAll)
-                reference.selectAll();
-            reference.paste();
-            if (intoEdit1) {
-                // Ctrl+V types character 22, which the filter swallows like any other control
-                // character; the field's context menu pastes without the filter.
-                QTest::keyClick(edit1, Qt::Key_V, Qt::ControlModifier);
-                expectField(edit1, before, action + " (Ctrl+V)");
-                std::unique_ptr<QMenu> menu(edit1->createStandardContextMenu());
-                QAction* selectAll = ContextAction(*menu, "select-all", "Select All");
-                QAction* paste = ContextAction(*menu, "edit-paste", "Paste");
-                ASSERT_NE(selectAll, nullptr);
-                ASSERT_NE(paste, nullptr);
-                if (replaceAll)
-                    selectAll->trigger();
-                // With nothing on the clipboard the menu offers no Paste: only the selection stays.
-                if (paste->isEnabled())
-                    paste->trigger();
-                else
-                    Mirror(StateOf(*edit1), reference);
-            } else {
-                if (replaceAll)
-                    QTest::keyClick(edit2, Qt::Key_A, Qt::ControlModifier);
-                QTest::keyClick(edit2, Qt::Key_V, Qt::ControlModifier);
-            }
-            expectField(field, StateOf(reference), action);
-            break;
-        }
-        case 12:
-        case 13:
-        case 14:
-        case 15: {  // compute
-            ++tally.computes;
-            const std::string sigmaText = f.Edit1->Text();
-            const std::string auxText = f.Edit2->Text();
-            const bool byKey = r.OneIn(2);
-            action = std::string("compute by ") + (byKey ? "Enter" : "mouse") + " with '" + sigmaText + "', '" +
-                     auxText + "'";
-            if (byKey) {
-                f.Button1->SetFocus();
-                QTest::keyClick(f.Button1->Widget(), Qt::Key_Return);
-            } else {
-                QTest::mouseClick(f.Button1->Widget(), Qt::LeftButton);
-            }
-            m.GraphEnabled = true;
-            try {
-                solver::StoreInputs(m.State, sigmaText, auxText, separator);
-                solver::RunComputation(m.State);
-                ++tally.computesDone;
-            } catch (const rtl::EConvertError& e) {
-                ++tally.conversionFailures;
-                m.Errors.push_back(rtl::MessageForDisplay(e.Message()));
-                // The message names the whole text of the field that failed, blanks and all.
-                EXPECT_TRUE(e.Message() == ConversionMessage(sigmaText) || e.Message() == ConversionMessage(auxText))
-                    << e.Message();
-            } catch (const rtl::EMathError& e) {
-                ++tally.mathFailures;
-                m.Errors.push_back(rtl::MessageForDisplay(e.Message()));
-            } catch (const rtl::Exception& e) {  // the solver's own limit on iterations
-                ++tally.otherFailures;
-                m.Errors.push_back(rtl::MessageForDisplay(e.Message()));
-            }
-            break;
-        }
-        default: {  // graph
-            ++tally.graphs;
-            const int linesBefore = f.Memo1->Lines.Count();
-            const bool byKey = m.GraphEnabled && r.OneIn(2);
-            action = std::string("graph by ") + (byKey ? "Enter" : "mouse") + (m.GraphEnabled ? "" : " (disabled)");
-            if (byKey) {
-                f.BitBtn1->SetFocus();
-                QTest::keyClick(f.BitBtn1->Widget(), Qt::Key_Return);
-            } else {
-                QTest::mouseClick(f.BitBtn1->Widget(), Qt::LeftButton);
-            }
-            if (!m.GraphEnabled) {
-                ++tally.graphsDisabled;
+        int chance = r.Below(20);
+        for (const auto& kind : StepKinds) {
+            if (chance < kind.Chances) {
+                (walk.*kind.Take)();
                 break;
             }
-            rtl::TStrings report;
-            if (m.State.SpaceSteps > 0) {
-                ++tally.graphsOnGrid;
-                if (variant.dotrell) {
-                    for (int k = 0; k < 6; ++k)
-                        m.Points[static_cast<std::size_t>(k)] += 10;
-                    m.Errors.push_back("List index out of bounds (6)");  // ends in ')': no full stop
-                } else {
-                    for (int k = 0; k < 10; ++k)
-                        m.Points[static_cast<std::size_t>(k)] += 10;
-                    m.Points[10] += 20;
-                    output::WriteLayerReport(m.State, report, separator);
-                    EXPECT_EQ(report.Count(), 132);
-                }
-            } else {
-                output::WriteLayerReport(m.State, report, separator);
-                EXPECT_EQ(report.Count(), 2);
-            }
-            m.Lines += report.Count();
-            // The lines this command appended are the report of the model's state.
-            if (f.Memo1->Lines.Count() == linesBefore + report.Count()) {
-                for (int i = 0; i < report.Count(); ++i)
-                    EXPECT_EQ(f.Memo1->Lines[linesBefore + i], report[i]) << "report line " << i;
-            }
-            break;
+            chance -= kind.Chances;
         }
-        }
-        SCOPED_TRACE(action);
-
-        EXPECT_EQ(f.BitBtn1->Enabled(), m.GraphEnabled);
-        EXPECT_EQ(f.BitBtn1->Widget()->isEnabled(), m.GraphEnabled);
-        ExpectSameState(p.State, m.State);
-        ASSERT_EQ(errors.Shown.size(), m.Errors.size()) << (errors.Shown.empty() ? "" : errors.Shown.back().Text);
-        if (!m.Errors.empty()) {
-            EXPECT_EQ(errors.Shown.back().Text, m.Errors.back());
-            EXPECT_EQ(errors.Shown.back().Caption, title);
-        }
-        for (int k = 0; k < f.Chart1->SeriesCount(); ++k)
-            EXPECT_EQ(f.Chart1->Series(k).Count(), m.Points[static_cast<std::size_t>(k)]) << "series " << k;
-        EXPECT_EQ(f.Memo1->Lines.Count(), m.Lines);
+        SCOPED_TRACE(walk.Action);
+        walk.Check();
     }
-
-    std::printf(
-        "[ soak     ] %s seed %llu: %d computes (%d complete, %d not a number, %d floating-point, %d other), "
-        "%d graphs (%d on a grid, %d while disabled), %d keys into Edit1 (%d swallowed), %d pastes, "
-        "%d errors shown, %d points, %d lines\n",
-        variant.name, static_cast<unsigned long long>(seed), tally.computes, tally.computesDone,
-        tally.conversionFailures, tally.mathFailures, tally.otherFailures, tally.graphs, tally.graphsOnGrid,
-        tally.graphsDisabled, tally.letThrough + tally.filteredOut, tally.filteredOut, tally.pastes,
-        static_cast<int>(errors.Shown.size()),
-        [&] {
-            int n = 0;
-            for (int c : m.Points)
-                n += c;
-            return n;
-        }(),
-        m.Lines);
-    // The walk has to reach what it is for: complete computes and graph commands on a grid.
-    if (HasFailure())
-        return;
-    EXPECT_GE(tally.computesDone, 10);
-    EXPECT_GE(tally.graphsOnGrid, 10);
-    EXPECT_GE(tally.conversionFailures + tally.mathFailures, 10);
+    walk.Summarise(seed, HasFailure());
 }
 
 using lumbra_test::CommaLocale;

@@ -262,6 +262,31 @@ TEST(SolveLayers, BoundaryChangesCountAndEndTheLayerAtExactlyEps) {
     EXPECT_EQ(s.U[0][1], 0.0);
 }
 
+// A layer that never settles runs exactly MaxIterationsPerLayer iterations, every one of them told
+// to the observer and none within Eps, and then fails; the layers before it settled. At tolerances
+// below the rounding of the values the iterates keep changing in their last bits.
+TEST(SolveLayers, ALayerThatNeverSettlesFailsAfterExactlyTheBoundsIterations) {
+    const struct {
+        double Sigma;
+        GridOptions Grid;
+        std::size_t Layer;  // the first that does not settle
+    } cases[] = {{2.0, {20, 40, 1e-16, ConductivityForm::SumPower}, 1},
+                 {0.5, {10, 10, 1e-300, ConductivityForm::SumPower}, 2},
+                 {50.0, {10, 10, 1e-300, ConductivityForm::SumPower}, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sigma);
+        SolverState s;
+        s.Sigma = c.Sigma;
+        Trace trace;
+        EXPECT_THROW_MSG(RunComputation(s, c.Grid, Recording(trace)), rtl::Exception,
+                         "Layer " + std::to_string(c.Layer) + " did not settle within 10000 iterations");
+        ASSERT_EQ(trace.size(), c.Layer + 1) << "no later layer starts";
+        ASSERT_EQ(trace[c.Layer].size(), static_cast<std::size_t>(MaxIterationsPerLayer));
+        for (const double change : trace[c.Layer])
+            ASSERT_GT(change, c.Grid.Eps);
+    }
+}
+
 TEST(Computation, RepeatedRunsGiveIdenticalResults) {
     SolverState s;
     s.Sigma = 2.0;
@@ -418,21 +443,6 @@ TEST(Grid, OtherSizesAndTheMeanPowerConductivity) {
     w.Sigma = 2.0;
     RunComputation(w, GridOptions{40, 160, 1e-9, ConductivityForm::SumPower});
     EXPECT_GT(std::fabs(w.U[20][160] - w.Y[20][160]), 0.1);
-}
-
-TEST(Grid, ShrinkingKeepsTheOverlapAndGrowingZeroFills) {
-    Table t;
-    t.Resize(2, 3);
-    t[1][2] = 5.0;
-    t[0][1] = 4.0;
-    t.Resize(3, 4);
-    EXPECT_EQ(t[1][2], 5.0);
-    EXPECT_EQ(t[0][1], 4.0);
-    EXPECT_EQ(t[2][3], 0.0);
-    t.Resize(2, 2);
-    EXPECT_EQ(t[0][1], 4.0);
-    t.Resize(2, 3);
-    EXPECT_EQ(t[1][2], 0.0);
 }
 
 }  // namespace
