@@ -105,6 +105,13 @@ struct NewtonWork {
     std::vector<double> K, G, F, NextK, NextG, NextF;
     std::vector<double> Step;
     std::vector<CoarseLevel> Coarse;
+    // How level 0's iterations went, over all layers: Newton steps kept after at least one
+    // halving, and iterations that took Picard's step instead. A record for tests and
+    // measurements; the solver never reads it.
+    struct StepCounts {
+        std::int64_t Halved = 0;
+        std::int64_t Picard = 0;
+    } FineSteps;
     void Resize(std::int32_t spaceSteps) {
         const auto nodes = static_cast<std::size_t>(spaceSteps) + 1;
         for (auto* array : {&K, &G, &F, &NextK, &NextG, &NextF, &Step})
@@ -236,7 +243,8 @@ struct Outcome {
 // the test would reject it seven times and take Picard's step of the same size instead. So the
 // last iteration forms no residual unless one is wanted.
 template <class Conductivity, class Told>
-Outcome Iterate(Level l, Conductivity& conductivity, double residual, double eps, bool wantsResidual, Told&& told) {
+Outcome Iterate(Level l, Conductivity& conductivity, double residual, double eps, bool wantsResidual,
+                NewtonWork::StepCounts* counts, Told&& told) {
     const std::int32_t n = l.N;
     double maxChange = 1.0;
     std::int32_t iterations = 0;
@@ -258,11 +266,15 @@ Outcome Iterate(Level l, Conductivity& conductivity, double residual, double eps
                 next = EvaluateLayer(conductivity, l.Factor, n, l.Previous, l.Cur, l.NextK, l.NextG, l.NextF);
                 evaluated = true;
                 newtonKept = next < residual || next == 0.0;
+                if (newtonKept && halving > 0 && counts)
+                    ++counts->Halved;
             }
         } catch (const rtl::EMathError&) {
             // A step that faults is a failed step, not a fault of the equations: Picard's step decides.
         }
         if (!newtonKept) {
+            if (counts)
+                ++counts->Picard;
             PicardStep(l);
             next = EvaluateLayer(conductivity, l.Factor, n, l.Previous, l.Cur, l.NextK, l.NextG, l.NextF);
             evaluated = true;
@@ -324,7 +336,8 @@ double SequencedStart(SolverState& s, NewtonWork& w, Conductivity& conductivity,
                 Prolong(coarse[k + 1].Solution.data(), coarse[k + 1].Intervals, l.Iterate);
             else
                 std::copy(l.Previous, l.Previous + l.N + 1, l.Iterate);
-            solved = Iterate(l, conductivity, EvaluateStart(conductivity, l), eps, false, [](auto...) {}).Settled;
+            solved =
+                Iterate(l, conductivity, EvaluateStart(conductivity, l), eps, false, nullptr, [](auto...) {}).Settled;
         } catch (const rtl::EMathError&) {
             // The finer level starts from its previous layer instead.
         }
@@ -353,7 +366,7 @@ void SolveLayerNewton(SolverState& s, NewtonWork& w, Conductivity& conductivity,
                                     w.NextK.data(), w.NextG.data(), w.NextF.data(), w.Step.data()};
     const double residual = newton_detail::SequencedStart(s, w, conductivity, fine);
     const newton_detail::Outcome outcome =
-        newton_detail::Iterate(fine, conductivity, residual, s.Eps, static_cast<bool>(onIteration),
+        newton_detail::Iterate(fine, conductivity, residual, s.Eps, static_cast<bool>(onIteration), &w.FineSteps,
                                [&](std::int32_t iteration, double change, double r) {
                                    if (onIteration)
                                        onIteration(i, iteration, change, r);
