@@ -122,6 +122,24 @@ BENCHMARK(BM_LayerSolver)
     ->Args({10, 10, 1, 1})
     ->Args({10000, 10, 0, 0})
     ->Args({10000, 10, 1, 0})
+    ->Args({100000, 10, 0, 0})
+    ->Args({100000, 10, 1, 0})
     ->Unit(benchmark::kMillisecond);
+
+// The default study's grids (10 x 10, each next one with twice the intervals and four times the
+// steps, four grids) at sigma 2 with the window's conductivity and eps, by either solver (range 0:
+// 0 Picard, 1 Newton), streamed as the study streams them.
+void BM_StudySolver(benchmark::State& state) {
+    const auto solver = state.range(0) == 1 ? solver::LayerSolver::Newton : solver::LayerSolver::Picard;
+    for (auto _ : state) {
+        for (std::int32_t n = 10, m = 10, k = 0; k < 4; ++k, n *= 2, m *= 4) {
+            solver::SolverState s;
+            s.Sigma = 2.0;
+            solver::StreamComputation(s, solver::GridOptions{n, m, 0.01, solver::ConductivityForm::SumPower, solver},
+                                      [](const solver::FinishedLayer& layer) { benchmark::DoNotOptimize(layer.U[1]); });
+        }
+    }
+}
+BENCHMARK(BM_StudySolver)->ArgName("newton")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "solver/layer_stream.h"
+#include "solver/newton.h"
+#include "solver/scheme.h"
 #include "solver/solver.h"
 
 namespace {
@@ -126,6 +128,75 @@ TEST(NewtonResidual, IsSmallAtEveryLayersEnd) {
             EXPECT_GT(steps[k].Residual, 0.0) << "layer " << steps[k].Layer;
         }
     }
+}
+
+// The line search at a steep front: one time step on an odd grid (no coarser level to start from),
+// where the front moves many cells and Newton's full step overshoots at it. A halved step must be
+// kept there, not handed to Picard's step, and every kept Newton step lowers the residual, so the
+// residual rises only at Picard's steps. Halvings switched off hand each of these steps to Picard;
+// a search that keeps any step lets the residual rise.
+struct SteepFrontCase {
+    ConductivityForm Form;
+    double Sigma;
+};
+void PrintTo(const SteepFrontCase& c, std::ostream* os) {
+    *os << (c.Form == ConductivityForm::MeanPower ? "mean-power" : "sum-power") << " sigma " << c.Sigma;
+}
+
+class NewtonLineSearch : public testing::TestWithParam<SteepFrontCase> {};
+
+TEST_P(NewtonLineSearch, KeepsHalvedStepsAndNeverRaisesTheResidualByThem) {
+    const SteepFrontCase c = GetParam();
+    SolverState s;
+    s.Sigma = c.Sigma;
+    SetUpProblem(s, {1001, 1, 1e-10, c.Form, LayerSolver::Newton});
+    FillInitialLayer(s);
+    scheme::NewtonWork work;
+    work.Resize(s.SpaceSteps);
+    ASSERT_TRUE(work.Coarse.empty());
+    std::vector<double> residuals;
+    const IterationObserver observe = [&](std::int32_t, std::int32_t, double, double residual) {
+        residuals.push_back(residual);
+    };
+    scheme::WithConductivity(c.Form, c.Sigma, [&](auto conductivity) {
+        scheme::SolveLayerNewton(s, work, conductivity, scheme::SweepFactor(s), 1, s.U.Column(0), s.U.Column(1),
+                                 observe, {});
+    });
+    EXPECT_GT(work.FineSteps.Halved, 100);
+    EXPECT_LE(work.FineSteps.Picard, 3);
+    std::int64_t rises = 0;
+    for (std::size_t k = 1; k + 1 < residuals.size(); ++k)  // the last step is kept untested (within eps)
+        rises += residuals[k] > residuals[k - 1] ? 1 : 0;
+    EXPECT_LE(rises, work.FineSteps.Picard);
+    EXPECT_LT(residuals.back(), 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(SteepFronts, NewtonLineSearch,
+                         testing::Values(SteepFrontCase{ConductivityForm::SumPower, 2.0},
+                                         SteepFrontCase{ConductivityForm::SumPower, 50.0},
+                                         SteepFrontCase{ConductivityForm::MeanPower, 0.25}));
+
+// Grid sequencing: on an even grid whose front moves far in a time step, the layer starts from
+// the coarser levels' solution, so Newton needs a handful of iterations a layer where the
+// previous layer as the start needs one per cell the front moves (Picard's count); and the layer
+// is the same equations' solution, so the two agree.
+TEST(NewtonGridSequencing, NeedsFewIterationsALayerWhereTheFrontMovesFar) {
+    const GridOptions grid{8192, 4, 1e-9, ConductivityForm::MeanPower, LayerSolver::Newton};
+    std::vector<std::int32_t> newtonCount(grid.TimeSteps + 1, 0), picardCount(grid.TimeSteps + 1, 0);
+    const std::vector<double> newton =
+        Layers(2.0, grid, [&](std::int32_t layer, std::int32_t, double, double) { ++newtonCount[layer]; });
+    GridOptions picardGrid = grid;
+    picardGrid.Solver = LayerSolver::Picard;
+    const std::vector<double> picard =
+        Layers(2.0, picardGrid, [&](std::int32_t layer, std::int32_t, double, double) { ++picardCount[layer]; });
+    for (std::int32_t layer = 2; layer <= grid.TimeSteps; ++layer) {
+        EXPECT_LE(newtonCount[layer], 8) << "layer " << layer;
+        EXPECT_GE(picardCount[layer], 50) << "layer " << layer;
+    }
+    double largest = 0.0;
+    for (std::size_t k = 0; k < picard.size(); ++k)
+        largest = std::max(largest, std::fabs(newton[k] - picard[k]));
+    EXPECT_LE(largest, 1e-7);
 }
 
 // A layer that cannot settle carries the last iteration's largest change, for either solver.
