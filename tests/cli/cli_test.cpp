@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +17,7 @@
 #include <initializer_list>
 #include <ostream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1126,18 +1122,6 @@ TEST(CliHeldOutput, AStallingReaderGetsEveryByteOnce) {
     }
 }
 
-// The names in a folder, without "." and "..".
-std::vector<std::string> FolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.emplace_back(entry->d_name);
-        ::closedir(dir);
-    }
-    return names;
-}
-
 // The largest layer number the progress text has shown so far ("layer K of M"), 0 before any.
 std::int32_t LastProgressLayer(const std::string& err) {
     const std::size_t at = err.rfind("layer ");
@@ -1152,74 +1136,27 @@ std::int32_t LastProgressLayer(const std::string& err) {
 // nothing, and the temporary folder holds no file. The signal is sent once the progress line (on a
 // pipe with --progress) has reached layer 3, not after a fixed time.
 TEST(CliHeldOutput, CtrlCPartWayLeavesStdoutEmptyAndNoFileBehind) {
-    char folder[] = "/tmp/lumbra-cli-sigint-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const lumbra_test::TemporaryFolder folder;
     std::vector<std::string> env = PlainEnv;
-    env.push_back(std::string("TMPDIR=") + folder);
-    std::vector<std::string> argv = {LUMBRA_CLI_PATH, "--sigma",       "2",     "--format",     "csv",
-                                     "--progress",    "--space-steps", "20000", "--time-steps", "1000000"};
-    int out[2], err[2];
-    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    std::vector<char*> argvPointers, envPointers;
-    for (std::string& a : argv)
-        argvPointers.push_back(a.data());
-    argvPointers.push_back(nullptr);
-    for (std::string& e : env)
-        envPointers.push_back(e.data());
-    envPointers.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned =
-        ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argvPointers.data(), envPointers.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ::close(err[1]);
-    ASSERT_EQ(spawned, 0);
-
-    // Both pipes are drained until the end: stdout must stay empty, stderr shows the progress.
-    std::string stdoutText, stderrText;
+    env.push_back("TMPDIR=" + folder.Path());
     bool signalled = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* sinks[2] = {&stdoutText, &stderrText};
-    for (int open = 2; open > 0;) {
-        if (!signalled && (LastProgressLayer(stderrText) >= 3 || std::chrono::steady_clock::now() > deadline)) {
-            ::kill(pid, SIGINT);
-            signalled = true;
-        }
-        if (::poll(fds, 2, 100) < 0 && errno != EINTR)
-            break;
-        for (int k = 0; k < 2; ++k) {
-            if (fds[k].fd < 0 || (fds[k].revents & (POLLIN | POLLHUP)) == 0)
-                continue;
-            char buffer[65536];
-            const ssize_t n = ::read(fds[k].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[k]->append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                ::close(fds[k].fd);
-                fds[k].fd = -1;
-                --open;
+    const ProcessResult r = RunProcess(
+        LUMBRA_CLI_PATH,
+        {"--sigma", "2", "--format", "csv", "--progress", "--space-steps", "20000", "--time-steps", "1000000"}, env,
+        cli_test::Reader::Eager, [&](pid_t pid, const std::string& err) {
+            if (!signalled && (LastProgressLayer(err) >= 3 || std::chrono::steady_clock::now() > deadline)) {
+                ::kill(pid, SIGINT);
+                signalled = true;
             }
-        }
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const std::vector<std::string> left = FolderEntries(folder);
-    for (const std::string& name : left)
-        std::remove((std::string(folder) + "/" + name).c_str());
-    ::rmdir(folder);
+        });
+    const std::set<std::string> left = folder.Entries();
 
-    EXPECT_GE(LastProgressLayer(stderrText), 3) << "the progress line never reached layer 3: " << stderrText;
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
-    EXPECT_EQ(stdoutText.size(), 0u);
-    EXPECT_TRUE(left.empty()) << left.size() << " files left, the first " << left.front();
-    EXPECT_TRUE(stderrText.ends_with("\r\033[K")) << "the progress line was not erased";
+    EXPECT_GE(LastProgressLayer(r.Err), 3) << "the progress line never reached layer 3: " << r.Err;
+    EXPECT_EQ(r.Signal, SIGINT) << "status " << r.Status;
+    EXPECT_EQ(r.Out.size(), 0u);
+    EXPECT_TRUE(left.empty()) << left.size() << " files left, the first " << *left.begin();
+    EXPECT_TRUE(r.Err.ends_with("\r\033[K")) << "the progress line was not erased";
 }
 
 // A file opened for appending takes no copy from the kernel: the output goes the long way, whole.

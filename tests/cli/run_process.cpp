@@ -52,7 +52,7 @@ void StallUntilFull(int fd, int size, pid_t writer) {
 }  // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& env, Reader reader) {
+                         const std::vector<std::string>& env, Reader reader, const WhileRunning& whileRunning) {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
@@ -89,7 +89,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     std::string* sinks[2] = {&result.Out, &result.Err};
     int open = 2;
     while (open > 0) {
-        if (::poll(fds, 2, -1) < 0) {
+        if (whileRunning)
+            whileRunning(pid, result.Err);
+        if (::poll(fds, 2, whileRunning ? 100 : -1) < 0) {
             if (errno == EINTR)
                 continue;
             break;
@@ -113,6 +115,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return result;
 }
 

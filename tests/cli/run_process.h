@@ -2,6 +2,9 @@
 // Runs a program to its end and keeps what it wrote: the companion's tests drive the real
 // executable, as a user's shell would.
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@ namespace cli_test {
 
 struct ProcessResult {
     int Status = -1;  // the exit status; -1 if the process did not exit normally
+    int Signal = 0;   // the signal that ended it, if one did
     std::string Out;
     std::string Err;
 };
@@ -23,9 +27,14 @@ enum class Reader {
     Stalling,
 };
 
+// Told, while the program runs, of its process and of its stderr so far: at least every 100 ms,
+// and whenever more has arrived.
+using WhileRunning = std::function<void(pid_t pid, const std::string& err)>;
+
 // Runs program with args (without the program name) under exactly the environment env
 // ("NAME=value" entries); stdin is /dev/null.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& env, Reader reader = Reader::Eager);
+                         const std::vector<std::string>& env, Reader reader = Reader::Eager,
+                         const WhileRunning& whileRunning = {});
 
 }  // namespace cli_test
