@@ -59,16 +59,21 @@
 //     settle hands its finer neighbour that level's previous layer instead, so it never fails the
 //     layer.
 //
-// Each coarser level runs the same safeguarded Newton iteration with a looser stopping rule,
-// largest change <= max(Eps, CoarseEps): its solution differs from the layer's by the scheme's
-// error on a twice coarser grid, O(SpaceStep^2) and far above CoarseEps on any grid where
-// sequencing is used, so settling it further only moves the start by less than interpolation
-// misses anyway. Level 0 then runs the iteration above on the layer's own equations with Eps, so
-// the layer stored solves the same equations to the same tolerance as without sequencing. Only
-// level 0's iterations are the layer's: the iteration observer, the tick and the bound's message
-// count them alone. The coarser levels' arrays are the previous layers and solutions of each
-// (N/2 + N/4 + ... < N nodes each); their iterations borrow level 0's work arrays, which are
-// idle until level 0 starts, so Newton holds about 2 N more values than without sequencing.
+// Each coarser level runs the same safeguarded Newton iteration with a stopping rule of its own,
+// largest change <= CoarseEps, whatever Eps is: its solution differs from the layer's by the
+// scheme's error on a twice coarser grid, O(SpaceStep^2) and far above CoarseEps on any grid where
+// sequencing is used, so settling it further only moves the start by less than interpolation misses
+// anyway; settling it less (at a large Eps) stops it while its front still creeps a cell an
+// iteration, and level 0 inherits the creeping. Where level 0 has not settled after
+// MaxSequencedIterations from the coarser solution (at a front as steep as ((a+b)/2)^50's the
+// interpolated profile can lead Newton's steps nowhere), the layer starts again from the previous
+// layer with what is left of the bound; the observer hears every iteration, numbered on. Level 0
+// then runs the iteration above on the layer's own equations with Eps, so the layer stored solves
+// the same equations to the same tolerance as without sequencing. Only level 0's iterations are the
+// layer's: the iteration observer, the tick and the bound's message count them alone. The coarser
+// levels' arrays are the previous layers and solutions of each (N/2 + N/4 + ... < N nodes each);
+// their iterations borrow level 0's work arrays, which are idle until level 0 starts, so Newton
+// holds about 2 N more values than without sequencing.
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +96,9 @@ inline constexpr std::int32_t MinCoarseIntervals = 64;
 inline constexpr double CoarseEps = 1e-4;
 // Halvings of a Newton step before Picard's step is taken instead.
 inline constexpr int MaxHalvings = 6;
+// Level 0's iterations from the coarser solution before the layer starts again from the previous
+// layer; a start that works needs a handful.
+inline constexpr std::int32_t MaxSequencedIterations = 50;
 
 // Newton's arrays beside the state's work arrays. Level 0's have N + 1 entries each: K and G of
 // the interfaces e = 0..N-1 (entry N unused), F of the nodes 1..N-1 (entries 0 and N unused); the
@@ -243,14 +251,14 @@ struct Outcome {
 // the test would reject it seven times and take Picard's step of the same size instead. So the
 // last iteration forms no residual unless one is wanted.
 template <class Conductivity, class Told>
-Outcome Iterate(Level l, Conductivity& conductivity, double residual, double eps, bool wantsResidual,
-                NewtonWork::StepCounts* counts, Told&& told) {
+Outcome Iterate(Level l, Conductivity& conductivity, double residual, double eps, std::int32_t maxIterations,
+                bool wantsResidual, NewtonWork::StepCounts* counts, Told&& told) {
     const std::int32_t n = l.N;
     double maxChange = 1.0;
     std::int32_t iterations = 0;
     while (maxChange > eps) {
 
-        if (++iterations > MaxIterationsPerLayer)
+        if (++iterations > maxIterations)
             return {false, maxChange};
         double next = 0.0;
         bool newtonKept = false;
@@ -311,7 +319,8 @@ inline void Prolong(const double* coarse, std::int32_t coarseIntervals, double* 
 // where level 1 found no solution or the start's own residual faults, the start is the previous
 // layer, whose faults are the equations' own and are raised.
 template <class Conductivity>
-double SequencedStart(SolverState& s, NewtonWork& w, Conductivity& conductivity, const Level& fine) {
+double SequencedStart(SolverState& s, NewtonWork& w, Conductivity& conductivity, const Level& fine, bool& sequenced) {
+    sequenced = false;
     auto& coarse = w.Coarse;
     bool solved = false;  // whether the level just finer than the one being solved has its solution
     const double* finerPrevious = fine.Previous;
@@ -320,7 +329,7 @@ double SequencedStart(SolverState& s, NewtonWork& w, Conductivity& conductivity,
             level.Previous[static_cast<std::size_t>(j)] = finerPrevious[2 * j];
         finerPrevious = level.Previous.data();
     }
-    const double eps = std::max(s.Eps, CoarseEps);
+    const double eps = CoarseEps;
     for (std::size_t k = coarse.size(); k-- > 0;) {
         NewtonWork::CoarseLevel& level = coarse[k];
         Level l = fine;
@@ -336,8 +345,9 @@ double SequencedStart(SolverState& s, NewtonWork& w, Conductivity& conductivity,
                 Prolong(coarse[k + 1].Solution.data(), coarse[k + 1].Intervals, l.Iterate);
             else
                 std::copy(l.Previous, l.Previous + l.N + 1, l.Iterate);
-            solved =
-                Iterate(l, conductivity, EvaluateStart(conductivity, l), eps, false, nullptr, [](auto...) {}).Settled;
+            solved = Iterate(l, conductivity, EvaluateStart(conductivity, l), eps, MaxIterationsPerLayer, false,
+                             nullptr, [](auto...) {})
+                         .Settled;
         } catch (const rtl::EMathError&) {
             // The finer level starts from its previous layer instead.
         }
@@ -345,7 +355,9 @@ double SequencedStart(SolverState& s, NewtonWork& w, Conductivity& conductivity,
     if (solved) {
         try {
             Prolong(coarse.front().Solution.data(), coarse.front().Intervals, fine.Iterate);
-            return EvaluateStart(conductivity, fine);
+            const double residual = EvaluateStart(conductivity, fine);
+            sequenced = true;
+            return residual;
         } catch (const rtl::EMathError&) {}
     }
     std::copy(fine.Previous, fine.Previous + fine.N + 1, fine.Iterate);
@@ -364,15 +376,27 @@ void SolveLayerNewton(SolverState& s, NewtonWork& w, Conductivity& conductivity,
     const newton_detail::Level fine{s.SpaceSteps,   factor,         previous,       s.Iterate.data(), cur,
                                     s.Alpha.data(), s.Beta.data(),  w.K.data(),     w.G.data(),       w.F.data(),
                                     w.NextK.data(), w.NextG.data(), w.NextF.data(), w.Step.data()};
-    const double residual = newton_detail::SequencedStart(s, w, conductivity, fine);
-    const newton_detail::Outcome outcome =
-        newton_detail::Iterate(fine, conductivity, residual, s.Eps, static_cast<bool>(onIteration), &w.FineSteps,
-                               [&](std::int32_t iteration, double change, double r) {
-                                   if (onIteration)
-                                       onIteration(i, iteration, change, r);
-                                   if (onTick)
-                                       onTick(i, iteration);
-                               });
+    bool sequenced = false;
+    const double residual = newton_detail::SequencedStart(s, w, conductivity, fine, sequenced);
+    std::int32_t used = 0;  // iterations of a start given up on
+    const auto told = [&](std::int32_t iteration, double change, double r) {
+        if (onIteration)
+            onIteration(i, used + iteration, change, r);
+        if (onTick)
+            onTick(i, used + iteration);
+    };
+    const bool wantsResidual = static_cast<bool>(onIteration);
+    newton_detail::Outcome outcome = newton_detail::Iterate(fine, conductivity, residual, s.Eps,
+                                                            sequenced ? MaxSequencedIterations : MaxIterationsPerLayer,
+                                                            wantsResidual, &w.FineSteps, told);
+    if (!outcome.Settled && sequenced) {
+        // The coarser solution led nowhere (at a front as steep as ((a+b)/2)^50's it can): the
+        // layer starts again from the previous layer, with what is left of the bound.
+        used = MaxSequencedIterations;
+        std::copy(previous, previous + s.SpaceSteps + 1, fine.Iterate);
+        outcome = newton_detail::Iterate(fine, conductivity, newton_detail::EvaluateStart(conductivity, fine), s.Eps,
+                                         MaxIterationsPerLayer - used, wantsResidual, &w.FineSteps, told);
+    }
     if (!outcome.Settled)
         RaiseNotSettled(i, outcome.LastChange);
 }

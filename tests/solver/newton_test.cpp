@@ -67,6 +67,8 @@ std::vector<AgreementCase> AgreementCases() {
                 cases.push_back({sigma, form, n, m});
     cases.push_back({0.05, ConductivityForm::SumPower, 100, 10});
     cases.push_back({50.0, ConductivityForm::MeanPower, 100, 10});
+    // A front so steep that the coarser grids' start leads nowhere: the layer starts again.
+    cases.push_back({50.0, ConductivityForm::MeanPower, 4096, 10});
     cases.push_back({50.0, ConductivityForm::SumPower, 100, 10});
     return cases;
 }
