@@ -332,12 +332,16 @@ TEST(CliSolver, NewtonsTraceShowsQuadraticConvergence) {
 
 // --solver reaches every kind of run: the stream, the whole tables behind a figure, and the study.
 TEST(CliSolver, ReachesStreamsFiguresAndStudies) {
-    const std::string svg = testing::TempDir() + "cli_solver.svg";
-    for (const std::vector<std::string>& base :
-         {std::vector<std::string>{"--sigma", "2", "--format", "errors", "--space-steps", "40"},
-          std::vector<std::string>{"--sigma", "2", "--format", "errors", "--space-steps", "40", "--plot", svg},
-          std::vector<std::string>{"--sigma", "2", "--format", "study", "--refinements", "2"},
-          std::vector<std::string>{"--sigma", "2", "--format", "study", "--refinements", "2", "--plot", svg}}) {
+    const lumbra_test::TemporaryFolder folder;
+    const std::string svg = folder.Path("solver.svg");
+    std::vector<std::vector<std::string>> runs = {{"--sigma", "2", "--format", "errors", "--space-steps", "40"},
+                                                  {"--sigma", "2", "--format", "study", "--refinements", "2"}};
+#ifdef LUMBRA_CLI_HAS_CHART
+    // With a figure, the layers come the figure's way; without the chart there is none to draw.
+    runs.push_back({"--sigma", "2", "--format", "errors", "--space-steps", "40", "--plot", svg});
+    runs.push_back({"--sigma", "2", "--format", "study", "--refinements", "2", "--plot", svg});
+#endif
+    for (const std::vector<std::string>& base : runs) {
         std::vector<std::string> newtonArgs = base;
         newtonArgs.insert(newtonArgs.end(), {"--solver", "newton"});
         std::vector<std::string> picardArgs = base;
@@ -350,7 +354,6 @@ TEST(CliSolver, ReachesStreamsFiguresAndStudies) {
         EXPECT_NE(newton.Out, picard.Out) << base.back();
         EXPECT_EQ(Lines(newton.Out).size(), Lines(picard.Out).size());
     }
-    std::remove(svg.c_str());
 }
 
 // The window's message, then what to try: --solver newton only where it was not the solver.
