@@ -162,7 +162,9 @@ appstreamcli validate --no-net --no-color "$root"/usr/share/metainfo/*.xml || fa
 # hardening-* tag fails too: every program and the module must carry Debian's hardening.
 lint=$(lintian --pedantic --display-info --fail-on error,warning "$deb" "$pydeb") || fail "lintian"
 [ -z "$lint" ] || echo "$lint"
-if grep -q ' hardening-' <<<"$lint"; then fail "lintian finds hardening missing"; fi
+# A tag is "X: package: tag ..."; an unused override that names a tag is not one.
+if grep -qE '^[A-Z]: [^ ]+: hardening-' <<<"$lint"; then fail "lintian finds hardening missing"; fi
+if grep -q 'unused-override' <<<"$lint"; then fail "lintian finds an override nothing needs"; fi
 
 # ---- 6. The unpacked Python module -------------------------------------------------------------------
 # Imported in Debian's python3 (the package's dependency) from a folder that is neither the source
