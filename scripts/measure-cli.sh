@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures lumbra-cli against its three yardsticks, side by side in one run:
 #   1. the 20000 x 100 grid at sigma 2 (errors and csv output) against the straightforward
-#      implementation (tools/straightforward): goal, at most half its time;
+#      implementation (tools/straightforward): goal, at most 0.4 of its CPU time (user + system,
+#      hyperfine's means; the wall clock beside it);
 #   2. the window's job with the chart (--png) against tools/reference_plot.py, the same scheme,
 #      report and chart in Python with matplotlib: goal, at most a tenth of its time;
 #   3. the window's job (compute sigma 2, print the report) in instructions beyond
@@ -90,12 +91,16 @@ study7, errors = int(sys.argv[5]), int(sys.argv[6])
 def means(name):
     results = json.load(open(f"{work}/{name}.json"))["results"]
     return [r["mean"] for r in results]
+def cpu(name):
+    results = json.load(open(f"{work}/{name}.json"))["results"]
+    return [r["user"] + r["system"] for r in results]
 print()
 print("== summary")
 for fmt in ("errors", "csv"):
-    ours, plain = means("fine-" + fmt)
-    print(f"20000x100 {fmt:6}: lumbra-cli {ours:.3f} s, straightforward {plain:.3f} s, "
-          f"ratio {ours / plain:.2f} (goal <= 0.50)")
+    ours, plain = cpu("fine-" + fmt)
+    ours_wall, plain_wall = means("fine-" + fmt)
+    print(f"20000x100 {fmt:6}: lumbra-cli {ours:.3f} s CPU ({ours_wall:.3f} s wall), straightforward "
+          f"{plain:.3f} s CPU ({plain_wall:.3f} s wall), ratio {ours / plain:.2f} (goal <= 0.40)")
 png, py = means("png")
 print(f"--png job      : lumbra-cli {png * 1000:.1f} ms, Python {py * 1000:.1f} ms, "
       f"ratio {png / py:.3f} (goal <= 0.10)")
