@@ -20,7 +20,9 @@ scripts/install-deps.sh --test
 export QT_QPA_PLATFORM=offscreen
 
 echo "== build and test"
-cmake --preset default >/dev/null
+# The Python module and its tests are asked for by name: a configure without the tests (scripts/run.sh's)
+# may have left the module off in build's cache, and this script has just installed what it needs.
+cmake --preset default -DLUMBRA_BUILD_PYTHON=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
