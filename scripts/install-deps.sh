@@ -29,6 +29,7 @@ if [ "$test" = 1 ]; then
     xdotool libxcb1-dev                            # driving the programs; the window probe
     locales                                        # a comma-separator locale for the conversion tests
     poppler-utils                                  # rendering lumbra-cli's PDF figures
+    imagemagick                                    # decoding its GIF animations, apart from giflib
     lintian desktop-file-utils appstream bash-completion  # checking the package and what it installs
     python3-numpy                                  # the Python module's arrays
     python3-pytest python3-matplotlib              # its tests and its example's figure
