@@ -93,8 +93,10 @@ QImage DrawChartImage(const chart::TChart& chart, const LumbraFigureFile& file) 
         return image;
     image.setDevicePixelRatio(file.scale);
     image.fill(Qt::white);
-    QPainter painter(&image);
-    chart::PaintChart(painter, chart, QRect(0, 0, file.width, file.height));
+    {
+        QPainter painter(&image);
+        chart::PaintChart(painter, chart, QRect(0, 0, file.width, file.height));
+    }
     return image;
 }
 

@@ -22,14 +22,6 @@ graphics::TColor LayerColor(std::size_t k) { return LayerColors[k % std::size(La
 // Lines of at most this many points carry a mark at each.
 constexpr std::size_t MostMarkedPoints = 41;
 
-std::string Shortest(double value, char separator = '.') {
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    std::string s(text, error == std::errc() ? end : text);
-    std::replace(s.begin(), s.end(), '.', separator);
-    return s;
-}
-
 // "t = 1.5": six significant digits tell apart the layers of any grid up to a million steps.
 std::string TimeName(double time, char separator) {
     char text[32];
@@ -66,8 +58,9 @@ void Span(const std::vector<double>& values, double& lo, double& hi) {
 
 std::string RunTitle(const Options& options) {
     return "sigma = " + options.SigmaText + ", " + std::string(ConductivityName(options.Grid.Conductivity)) +
-           " conductivity, " + std::string(SolverName(options.Grid)) + " solver, " + std::to_string(options.Grid.SpaceSteps) + " x " +
-           std::to_string(options.Grid.TimeSteps) + ", eps = " + Shortest(options.Grid.Eps);
+           " conductivity, " + std::string(SolverName(options.Grid)) + " solver, " +
+           std::to_string(options.Grid.SpaceSteps) + " x " + std::to_string(options.Grid.TimeSteps) +
+           ", eps = " + ShortestText(options.Grid.Eps);
 }
 
 std::vector<std::int32_t> ChosenLayers(const Options& options, std::int32_t first) {

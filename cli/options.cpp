@@ -471,6 +471,13 @@ constexpr OptionRow Rows[] = {
      [](Options& o, std::string_view, const OptionValue& v) { o.Table = static_cast<TableStyle>(v.Choice); }},
 };
 
+// The name by which choices selects value.
+std::string_view NameOf(std::span<const Choice> choices, int value) {
+    const auto choice =
+        std::find_if(choices.begin(), choices.end(), [value](const Choice& c) { return c.Value == value; });
+    return choice != choices.end() ? choice->Name : std::string_view();
+}
+
 const OptionRow* FindRow(std::string_view name) {
     for (const OptionRow& row : Rows)
         if (row.Name == name)
@@ -603,9 +610,7 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
         throw EUsageError("--table needs --format study");
     if (options.HeaderComments && options.Table != TableStyle::Csv)
         throw EUsageError("--header-comments goes with the csv table, not --table " +
-                          std::string(options.Table == TableStyle::Text       ? "text"
-                                      : options.Table == TableStyle::Markdown ? "markdown"
-                                                                              : "latex"));
+                          std::string(NameOf(Tables, static_cast<int>(options.Table))));
     const bool timedFigure = options.Figure && options.Chart == ChartKind::Figure &&
                              (options.Format == OutputFormat::Report || options.Format == OutputFormat::Csv ||
                               options.Format == OutputFormat::Json || options.Format == OutputFormat::Iterations);

@@ -6,18 +6,17 @@ namespace cli {
 
 namespace {
 
-// The shortest text that reads back as exactly v, '.' as the decimal point.
-std::string Shortest(double v) {
-    char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
-}
-
 // The parameters whose values the user typed, so that they are written quoted.
 bool IsTypedText(std::string_view key) {
     return key == "sigma_text" || key == "aux_text" || key == "decimal_separator";
 }
 
 }  // namespace
+
+std::string ShortestText(double v) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
+}
 
 std::string_view ProgramVersion() { return LUMBRA_VERSION; }
 
@@ -56,7 +55,7 @@ std::string HeaderComments(const Json& description) {
         lines += key;
         lines += ": ";
         if (value.is_number_float())
-            lines += Shortest(value.get<double>());
+            lines += ShortestText(value.get<double>());
         else if (value.is_string() && !IsTypedText(key))
             lines += value.get<std::string>();
         else

@@ -24,6 +24,9 @@ namespace cli {
 using Json = nlohmann::ordered_json;
 
 inline constexpr std::string_view ProgramName = "lumbra-cli";
+// The shortest text that reads back as exactly v, '.' as the decimal point.
+std::string ShortestText(double v);
+
 std::string_view ProgramVersion();
 
 // The names that --conductivity and the module's conductivity= take.

@@ -109,8 +109,8 @@ void PlaceTicks(AxisLayout& a, const Extent& e, int maxTicks, char separator, co
 // The ticks of a logarithmic axis are not evenly spaced: those whose labels would come closer to a
 // kept one's than gap pixels are dropped, the kept ones chosen by rank (5, 2, ... times a decade
 // in that order), after the ticks nearest the ends and the decades, which are always kept (the
-// tick count already keeps decades apart). Along
-// the axis' length pixels, a tick's label takes size(label) pixels centred on it.
+// tick count already keeps decades apart). Along the axis' length pixels, a tick's label takes
+// size(label) pixels centred on it.
 template <class Size>
 void ThinCrowdedLabels(AxisLayout& a, int length, int gap, Size size) {
     if (!a.Logarithmic || a.Ticks.size() < 3 || a.LabelWidth == 0)
@@ -123,10 +123,10 @@ void ThinCrowdedLabels(AxisLayout& a, int length, int gap, Size size) {
     std::vector<std::size_t> kept;
     for (const std::size_t k : order) {
         const double at = a.Fraction(a.Ticks[k].Value) * length;
-        const int half = size(a.Ticks[k].Label);
+        const int extent = size(a.Ticks[k].Label);
         const bool clear = std::all_of(kept.begin(), kept.end(), [&](std::size_t j) {
             const double distance = std::abs(a.Fraction(a.Ticks[j].Value) * length - at);
-            return distance >= (half + size(a.Ticks[j].Label)) / 2.0 + gap;
+            return distance >= (extent + size(a.Ticks[j].Label)) / 2.0 + gap;
         });
         if (clear || a.Ticks[k].Rank <= 0)
             kept.push_back(k);

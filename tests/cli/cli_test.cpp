@@ -522,6 +522,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--sigma", "2", "--format", "json", "--header-comments"},
                   "--header-comments needs --format csv, errors, iterations or study"},
         UsageCase{{"--sigma", "2", "--format", "csv", "--header-comments=yes"}, "--header-comments takes no value"},
+        UsageCase{{"--sigma", "2", "--format", "study", "--header-comments", "--table", "markdown"},
+                  "--header-comments goes with the csv table, not --table markdown"},
         UsageCase{{"--sigma", "2", "--conductivity", "mean"},
                   "--conductivity needs sum-power or mean-power, not 'mean'"},
         UsageCase{{"--sigma", "2", "--solver", "Newton"}, "--solver needs picard or newton, not 'Newton'"},
