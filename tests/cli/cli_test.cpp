@@ -30,46 +30,23 @@
 #endif
 
 #include "solver/solver.h"
-#include "tests/cli/run_process.h"
-#include "tests/support/cli_environment.h"
+#include "tests/support/run_process.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/support/text.h"
 
 namespace {
 
-using cli_test::ProcessResult;
-using cli_test::RunProcess;
+using lumbra_test::Fields;
+using lumbra_test::Lines;
+using lumbra_test::ProcessResult;
+using lumbra_test::ReadFile;
+using lumbra_test::RunProcess;
 
 const std::vector<std::string> PlainEnv = lumbra_test::PlainEnvironment();
 
 ProcessResult Cli(const std::vector<std::string>& args, const std::vector<std::string>& env = PlainEnv) {
     return RunProcess(LUMBRA_CLI_PATH, args, env);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    EXPECT_EQ(start, text.size()) << "the last line has no newline";
-    return lines;
-}
-
-// The comma-separated fields of a line, an empty one at either end included.
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t end; (end = line.find(',', start)) != std::string::npos; start = end + 1)
-        fields.push_back(line.substr(start, end - start));
-    fields.push_back(line.substr(start));
-    return fields;
 }
 
 double Number(const std::string& text) {
@@ -1119,7 +1096,7 @@ TEST(CliHeldOutput, AStallingReaderGetsEveryByteOnce) {
                                                "--space-steps", spaceSteps, "--time-steps", "25"};
         const ProcessResult usual = Cli(args);
         ASSERT_EQ(usual.Status, 0) << usual.Err;
-        const ProcessResult stalled = RunProcess(LUMBRA_CLI_PATH, args, PlainEnv, cli_test::Reader::Stalling);
+        const ProcessResult stalled = RunProcess(LUMBRA_CLI_PATH, args, PlainEnv, lumbra_test::Reader::Stalling);
         ASSERT_EQ(stalled.Status, 0) << stalled.Err;
         EXPECT_EQ(stalled.Err, "");
         EXPECT_EQ(stalled.Out.size(), usual.Out.size());
@@ -1149,7 +1126,7 @@ TEST(CliHeldOutput, CtrlCPartWayLeavesStdoutEmptyAndNoFileBehind) {
     const ProcessResult r = RunProcess(
         LUMBRA_CLI_PATH,
         {"--sigma", "2", "--format", "csv", "--progress", "--space-steps", "20000", "--time-steps", "1000000"}, env,
-        cli_test::Reader::Eager, [&](pid_t pid, const std::string& err) {
+        lumbra_test::Reader::Eager, [&](pid_t pid, const std::string& err) {
             if (!signalled && (LastProgressLayer(err) >= 3 || std::chrono::steady_clock::now() > deadline)) {
                 ::kill(pid, SIGINT);
                 signalled = true;

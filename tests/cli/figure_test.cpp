@@ -21,15 +21,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/run_process.h"
-#include "tests/support/cli_environment.h"
 #include "tests/support/pixel_probe.h"
+#include "tests/support/run_process.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/support/text.h"
 
 namespace {
 
-using cli_test::ProcessResult;
-using cli_test::RunProcess;
+using lumbra_test::Lines;
+using lumbra_test::ProcessResult;
+using lumbra_test::ReadFile;
+using lumbra_test::RunProcess;
 
 const std::vector<std::string> PlainEnv = lumbra_test::PlainEnvironment();
 
@@ -78,11 +80,6 @@ SvgContents ReadSvg(const std::string& path) {
     if (xml.hasError())
         svg.error = xml.errorString();
     return svg;
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class CliFigure : public testing::Test {
@@ -176,7 +173,7 @@ TEST_F(CliFigure, PdfRendersAsTheChartAndHoldsNoBitmap) {
         GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
     Plot({"--sigma", "2", "--plot", Path("chart.pdf"), "--chart", "window"});
     Plot({"--sigma", "2", "--plot", Path("chart.png"), "--chart", "window"});
-    const std::string bytes = ReadBytes(Path("chart.pdf"));
+    const std::string bytes = ReadFile(Path("chart.pdf"));
     EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
     EXPECT_EQ(bytes.find("/Subtype /Image"), std::string::npos) << "a vector file holds no bitmap";
 
@@ -202,10 +199,7 @@ TEST_F(CliFigure, TheTargetIsReplacedWholeAndNothingElseIsLeft) {
     ASSERT_EQ(::link(target.c_str(), Path("kept").c_str()), 0);
     Plot({"--sigma", "2", "--plot", target, "--chart", "window"});
     EXPECT_EQ(Load(target).size(), QSize(465, 337));
-    std::ifstream kept(Path("kept"));
-    std::string old;
-    std::getline(kept, old);
-    EXPECT_EQ(old, "the previous figure");
+    EXPECT_EQ(ReadFile(Path("kept")), "the previous figure");
     EXPECT_EQ(folder_.Entries(), (std::set<std::string>{"chart.png", "kept"}));
 }
 
@@ -288,7 +282,7 @@ TEST_F(CliFigure, StudyPdfRendersItsLinesAndHoldsNoBitmap) {
     if (::access(PdfToPpm, X_OK) != 0)
         GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
     Plot(StudyArgs(Path("study.pdf")));
-    const std::string bytes = ReadBytes(Path("study.pdf"));
+    const std::string bytes = ReadFile(Path("study.pdf"));
     EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
     EXPECT_EQ(bytes.find("/Subtype /Image"), std::string::npos) << "a vector file holds no bitmap";
     const ProcessResult r =
@@ -389,7 +383,7 @@ TEST_F(CliFigure, TheSolutionFigureShowsTheChosenTimesInEveryFileType) {
 
         if (::access(PdfToPpm, X_OK) != 0)
             continue;
-        const std::string bytes = ReadBytes(Path("u.pdf"));
+        const std::string bytes = ReadFile(Path("u.pdf"));
         EXPECT_EQ(bytes.find("/Subtype /Image"), std::string::npos) << "a vector file holds no bitmap";
         const ProcessResult r =
             RunProcess(PdfToPpm, {"-r", "96", "-png", "-singlefile", Path("u.pdf"), Path("page")}, PlainEnv);
@@ -417,7 +411,7 @@ TEST_F(CliFigure, TheDefaultTimesAreFiveLayersFromFirstToLastInEveryRegime) {
                 EXPECT_GT(CountInPlot(image, colour), 40) << QColor(colour).name().toStdString();
             // The SVG of the finest grid stays small: its lines were thinned to the picture's columns
             // (unthinned, 1000000 segments would take some 40 MB).
-            EXPECT_LT(ReadBytes(Path("u.svg")).size(), 1'000'000u);
+            EXPECT_LT(ReadFile(Path("u.svg")).size(), 1'000'000u);
         }
 }
 
@@ -508,13 +502,11 @@ TEST_F(CliFigure, TheAnimationIsTheSolutionFigureLayerByLayer) {
         animate.insert(animate.end(), {"--animate", Path("u.gif")});
         animate.insert(animate.end(), c.fps.begin(), c.fps.end());
         Plot(animate);
-        EXPECT_LT(ReadBytes(Path("u.gif")).size(), 2'000'000u);
+        EXPECT_LT(ReadFile(Path("u.gif")).size(), 2'000'000u);
 
         const ProcessResult info = RunProcess(Identify, {"-format", "%T %W %H\n", Path("u.gif")}, PlainEnv);
         ASSERT_EQ(info.Status, 0) << info.Err;
-        std::vector<std::string> lines;
-        for (std::size_t at = 0, end; (end = info.Out.find('\n', at)) != std::string::npos; at = end + 1)
-            lines.push_back(info.Out.substr(at, end - at));
+        const std::vector<std::string> lines = Lines(info.Out);
         EXPECT_EQ(lines.size(), c.frames);
         const std::string expected =
             std::to_string(c.delay) + " " + std::to_string(c.pixels.width()) + " " + std::to_string(c.pixels.height());
