@@ -1,4 +1,4 @@
-#include "cli/gif_file.h"
+#include "cli/chart/gif_file.h"
 
 #include <fcntl.h>
 #include <gif_lib.h>
