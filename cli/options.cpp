@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/output_writer.h"
+#include "cli/run_description.h"
 #include "cli/study.h"
 #include "solver/newton.h"
 #include "solver/solver.h"
@@ -569,11 +570,6 @@ OptionValue ReadValue(const OptionRow& row, std::string_view text) {
 
 // ---- The help ----------------------------------------------------------------------------------------
 
-std::string ShortestText(double value) {
-    char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
 // The numbers that the rows' help texts name, besides each row's Low and High.
 std::vector<std::pair<std::string_view, std::string>> HelpNumbers() {
     const Options defaults;
@@ -612,6 +608,8 @@ std::string ExpandHelp(std::string_view text, const OptionRow& row,
     std::string expanded;
     for (std::size_t open; (open = text.find('{')) != std::string_view::npos;) {
         const std::size_t close = text.find('}', open);
+        if (close == std::string_view::npos)
+            throw std::logic_error("the help has an unclosed '{'");
         const std::string_view name = text.substr(open + 1, close - open - 1);
         expanded += text.substr(0, open);
         if (name == "Low" || name == "High") {
