@@ -1,13 +1,11 @@
 #include "cli/chart/gif_file.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include <QString>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace cli {
@@ -41,17 +39,18 @@ int Distance(std::uint32_t a, std::uint32_t b) {
     return sum;
 }
 
-std::string Reason(int gifError) {
-    if (gifError == E_GIF_ERR_WRITE_FAILED && errno != 0)
-        return std::strerror(errno);
-    const char* text = GifErrorString(gifError);
-    return text ? text : "Unknown error";
+// giflib's output function: everything it writes goes into the QSaveFile.
+int WriteToSaveFile(GifFileType* gif, const GifByteType* data, int length) {
+    return static_cast<int>(static_cast<QSaveFile*>(gif->UserData)->write(reinterpret_cast<const char*>(data), length));
 }
 
 }  // namespace
 
 GifFile::GifFile(std::string path, int width, int height, const std::vector<graphics::TColor>& lineColors)
-    : path_(std::move(path)), width_(width), height_(height), cache_(CacheSize, {NoColour, 0}) {
+    : out_(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()))),
+      width_(width),
+      height_(height),
+      cache_(CacheSize, {NoColour, 0}) {
     const std::uint32_t white = 0xFFFFFF, black = 0x000000;
     palette_ = {white, black};
     for (int k = 1; k < 16; ++k)
@@ -65,34 +64,16 @@ GifFile::GifFile(std::string path, int width, int height, const std::vector<grap
     }
     palette_.resize(PaletteSize, black);
 
-    // Beside the target, so that the rename stays within one file system.
-    temporary_ = path_ + ".XXXXXX";
-    const int fd = ::mkstemp(temporary_.data());
-    if (fd < 0)
-        throw std::runtime_error(std::strerror(errno));
-    // The permissions the target has, or a new file's.
-    struct stat existing {};
-    mode_t mode = 0;
-    if (::stat(path_.c_str(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
+    if (!out_.open(QIODevice::WriteOnly))
+        throw std::runtime_error(out_.errorString().toStdString());
     int error = 0;
-    GifFileType* gif = EGifOpenFileHandle(fd, &error);
-    if (!gif) {
-        ::close(fd);
-        ::unlink(temporary_.c_str());
-        throw std::runtime_error(Reason(error));
-    }
-    gif_ = gif;
+    gif_ = EGifOpen(&out_, WriteToSaveFile, &error);
+    if (!gif_)
+        Fail(error);
     try {
         Begin();
     } catch (...) {
-        Discard();  // no destructor runs for a constructor that raises
+        Close();  // no destructor runs for a constructor that raises
         throw;
     }
 }
@@ -119,20 +100,23 @@ void GifFile::Begin() {
         Fail(gif->Error);
 }
 
-GifFile::~GifFile() { Discard(); }
+// The QSaveFile discards what it holds unless it has been committed.
+GifFile::~GifFile() { Close(); }
 
-void GifFile::Discard() {
+void GifFile::Close() {
     if (gif_) {
         int error = 0;
         EGifCloseFile(static_cast<GifFileType*>(gif_), &error);
     }
     gif_ = nullptr;
-    if (!temporary_.empty())
-        ::unlink(temporary_.c_str());
-    temporary_.clear();
 }
 
-void GifFile::Fail(int gifError) { throw std::runtime_error(Reason(gifError)); }
+void GifFile::Fail(int gifError) {
+    if (gifError == E_GIF_ERR_WRITE_FAILED)
+        throw std::runtime_error(out_.errorString().toStdString());
+    const char* text = GifErrorString(gifError);
+    throw std::runtime_error(text ? text : "Unknown error");
+}
 
 std::uint8_t GifFile::Nearest(std::uint32_t rgb) {
     auto& slot = cache_[(rgb * 2654435761u >> 20) & (CacheSize - 1)];
@@ -200,14 +184,13 @@ void GifFile::AddFrame(const std::uint32_t* pixels, int delay) {
 
 void GifFile::Commit() {
     int error = 0;
-    errno = 0;
     const int closed = EGifCloseFile(static_cast<GifFileType*>(gif_), &error);
     gif_ = nullptr;
     if (closed == GIF_ERROR)
         Fail(error);
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0)
-        throw std::runtime_error(std::strerror(errno));
-    temporary_.clear();
+    // A full disk shows only here, when the buffered rest reaches the file.
+    if (!out_.commit())
+        throw std::runtime_error(out_.errorString().toStdString());
 }
 
 }  // namespace cli

@@ -8,8 +8,11 @@
 //
 // Each frame after the first holds only the rectangle in which it differs from the one before
 // (shown over it, nothing disposed), so that the axes, labels and title that stay are stored once.
-// The file appears only complete: frames go to a temporary file beside the target, which replaces
-// the target at Commit; a writer destroyed before that removes it.
+// The file appears only complete, as every figure: giflib writes into a QSaveFile, whose temporary
+// file beside the target replaces it at Commit (keeping a replaced file's permissions); a writer
+// destroyed before that removes it.
+
+#include <QSaveFile>
 
 #include <cstdint>
 #include <string>
@@ -21,8 +24,8 @@ namespace cli {
 
 class GifFile {
 public:
-    // Opens the temporary file beside path for frames of width x height pixels in colours near
-    // lineColors. Raises std::runtime_error with the reason when the folder refuses the file.
+    // Opens the file for frames of width x height pixels in colours near lineColors. Raises
+    // std::runtime_error with the reason when the folder refuses the file.
     GifFile(std::string path, int width, int height, const std::vector<graphics::TColor>& lineColors);
     ~GifFile();
     GifFile(const GifFile&) = delete;
@@ -35,13 +38,12 @@ public:
     void Commit();
 
 private:
-    void Begin();    // the palette and the loop, after the file is open
-    void Discard();  // closes and removes the temporary file, if any
+    void Begin();  // the palette and the loop, after the file is open
+    void Close();  // ends giflib's writing, if it has not ended
     std::uint8_t Nearest(std::uint32_t rgb);
-    void Fail(int gifError);
+    [[noreturn]] void Fail(int gifError);
 
-    std::string path_;
-    std::string temporary_;
+    QSaveFile out_;
     int width_;
     int height_;
     void* gif_ = nullptr;                 // giflib's GifFileType, kept out of this header
