@@ -163,7 +163,7 @@ bool WriteAnimation(const LumbraFigure* frames, std::int32_t frameCount, int fra
             const QImage image = cli::DrawChartImage(chart, file);
             if (image.isNull())
                 throw std::bad_alloc();
-            gif.AddFrame(reinterpret_cast<const std::uint32_t*>(image.constBits()), delay);
+            gif.AddFrame(image, delay);
         }
         gif.Commit();
     } catch (const std::runtime_error& e) {

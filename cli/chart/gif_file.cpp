@@ -12,31 +12,17 @@ namespace cli {
 
 namespace {
 
-constexpr std::size_t PaletteSize = 256;
-constexpr std::size_t CacheSize = 1 << 12;      // a power of two
-constexpr std::uint32_t NoColour = 0xFF000000;  // never a pixel's 0xRRGGBB
+constexpr qsizetype PaletteSize = 256;
 
-std::uint32_t Rgb(graphics::TColor c) {
-    return (graphics::RedOf(c) << 16) | (graphics::GreenOf(c) << 8) | graphics::BlueOf(c);
+QRgb Rgb(graphics::TColor c) {
+    return qRgb(static_cast<int>(graphics::RedOf(c)), static_cast<int>(graphics::GreenOf(c)),
+                static_cast<int>(graphics::BlueOf(c)));
 }
 
-// a + (b - a) * weight per channel.
-std::uint32_t Blend(std::uint32_t a, std::uint32_t b, double weight) {
-    std::uint32_t out = 0;
-    for (int shift : {16, 8, 0}) {
-        const double x = (a >> shift) & 0xFF, y = (b >> shift) & 0xFF;
-        out |= static_cast<std::uint32_t>(x + (y - x) * weight + 0.5) << shift;
-    }
-    return out;
-}
-
-int Distance(std::uint32_t a, std::uint32_t b) {
-    int sum = 0;
-    for (int shift : {16, 8, 0}) {
-        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        sum += d * d;
-    }
-    return sum;
+// a + (b - a) * weight per channel, opaque.
+QRgb Blend(QRgb a, QRgb b, double weight) {
+    const auto mix = [weight](int x, int y) { return static_cast<int>(x + (y - x) * weight + 0.5); };
+    return qRgb(mix(qRed(a), qRed(b)), mix(qGreen(a), qGreen(b)), mix(qBlue(a), qBlue(b)));
 }
 
 // giflib's output function: everything it writes goes into the QSaveFile.
@@ -49,17 +35,16 @@ int WriteToSaveFile(GifFileType* gif, const GifByteType* data, int length) {
 GifFile::GifFile(std::string path, int width, int height, const std::vector<graphics::TColor>& lineColors)
     : out_(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()))),
       width_(width),
-      height_(height),
-      cache_(CacheSize, {NoColour, 0}) {
-    const std::uint32_t white = 0xFFFFFF, black = 0x000000;
+      height_(height) {
+    const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
     palette_ = {white, black};
     for (int k = 1; k < 16; ++k)
         palette_.push_back(Blend(black, white, k / 16.0));
     for (const graphics::TColor c : lineColors) {
-        const std::uint32_t rgb = Rgb(c);
-        for (const std::uint32_t entry :
+        const QRgb rgb = Rgb(c);
+        for (const QRgb entry :
              {rgb, Blend(rgb, white, 0.25), Blend(rgb, white, 0.5), Blend(rgb, white, 0.75), Blend(rgb, black, 0.5)})
-            if (palette_.size() < PaletteSize && std::find(palette_.begin(), palette_.end(), entry) == palette_.end())
+            if (palette_.size() < PaletteSize && !palette_.contains(entry))
                 palette_.push_back(entry);
     }
     palette_.resize(PaletteSize, black);
@@ -82,10 +67,10 @@ void GifFile::Begin() {
     auto* gif = static_cast<GifFileType*>(gif_);
     EGifSetGifVersion(gif, true);
     GifColorType colours[PaletteSize];
-    for (std::size_t k = 0; k < PaletteSize; ++k)
-        colours[k] = {static_cast<GifByteType>(palette_[k] >> 16), static_cast<GifByteType>(palette_[k] >> 8),
-                      static_cast<GifByteType>(palette_[k])};
-    ColorMapObject* map = GifMakeMapObject(PaletteSize, colours);
+    for (qsizetype k = 0; k < PaletteSize; ++k)
+        colours[k] = {static_cast<GifByteType>(qRed(palette_[k])), static_cast<GifByteType>(qGreen(palette_[k])),
+                      static_cast<GifByteType>(qBlue(palette_[k]))};
+    ColorMapObject* map = GifMakeMapObject(static_cast<int>(PaletteSize), colours);
     if (!map)
         throw std::bad_alloc();
     const int written = EGifPutScreenDesc(gif, width_, height_, 8, 0, map);
@@ -118,48 +103,33 @@ void GifFile::Fail(int gifError) {
     throw std::runtime_error(text ? text : "Unknown error");
 }
 
-std::uint8_t GifFile::Nearest(std::uint32_t rgb) {
-    auto& slot = cache_[(rgb * 2654435761u >> 20) & (CacheSize - 1)];
-    if (slot.first == rgb)
-        return slot.second;
-    std::size_t best = 0;
-    int bestDistance = Distance(rgb, palette_[0]);
-    for (std::size_t k = 1; k < palette_.size() && bestDistance > 0; ++k) {
-        const int d = Distance(rgb, palette_[k]);
-        if (d < bestDistance) {
-            best = k;
-            bestDistance = d;
-        }
-    }
-    slot = {rgb, static_cast<std::uint8_t>(best)};
-    return slot.second;
-}
-
-void GifFile::AddFrame(const std::uint32_t* pixels, int delay) {
+void GifFile::AddFrame(const QImage& frame, int delay) {
     auto* gif = static_cast<GifFileType*>(gif_);
-    const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-    current_.resize(count);
-    for (std::size_t k = 0; k < count; ++k)
-        current_[k] = Nearest(pixels[k] & 0xFFFFFF);
+    // Every pixel takes its nearest entry of the palette (Qt's own measure of nearness; the
+    // colours drawn exactly, the lines', white and black, are found exactly).
+    QImage current = frame.convertToFormat(QImage::Format_Indexed8, palette_);
+    if (current.isNull() || current.width() != width_ || current.height() != height_)
+        throw std::bad_alloc();
 
     // The rectangle in which this frame differs from the last: all of it for the first, one pixel
     // for a frame that repeats the last (a frame still needs its delay).
     int left = 0, top = 0, right = width_ - 1, bottom = height_ - 1;
-    if (!previous_.empty()) {
+    if (!previous_.isNull()) {
         left = width_;
         top = height_;
         right = -1;
         bottom = -1;
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x) {
-                const std::size_t k = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + x;
-                if (current_[k] != previous_[k]) {
+        for (int y = 0; y < height_; ++y) {
+            const uchar* now = current.constScanLine(y);
+            const uchar* before = previous_.constScanLine(y);
+            for (int x = 0; x < width_; ++x)
+                if (now[x] != before[x]) {
                     left = std::min(left, x);
                     right = std::max(right, x);
                     top = std::min(top, y);
                     bottom = std::max(bottom, y);
                 }
-            }
+        }
         if (right < 0)
             left = top = right = bottom = 0;
     }
@@ -175,11 +145,11 @@ void GifFile::AddFrame(const std::uint32_t* pixels, int delay) {
     const int width = right - left + 1;
     if (EGifPutImageDesc(gif, left, top, width, bottom - top + 1, false, nullptr) == GIF_ERROR)
         Fail(gif->Error);
+    // giflib masks the line in place, so it gets the frame's own writable rows.
     for (int y = top; y <= bottom; ++y)
-        if (EGifPutLine(gif, &current_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + left], width) ==
-            GIF_ERROR)
+        if (EGifPutLine(gif, current.scanLine(y) + left, width) == GIF_ERROR)
             Fail(gif->Error);
-    previous_.swap(current_);
+    previous_ = std::move(current);
 }
 
 void GifFile::Commit() {
