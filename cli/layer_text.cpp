@@ -36,9 +36,7 @@ private:
 
 class CsvText final : public LayerText {
 public:
-    CsvText(const solver::SolverState& s, OutputWriter& out) : s_(s), out_(out) {
-        out_.Append("layer,node,t,x,u,y\n");
-    }
+    CsvText(const solver::SolverState& s, OutputWriter& out) : s_(s), out_(out) { out_.Append("layer,node,t,x,u,y\n"); }
 
     void Layer(const solver::FinishedLayer& layer) override {
         if (xStarts_.empty())

@@ -247,7 +247,7 @@ struct OptionRow {
     std::int64_t High = 0;
     std::span<const Choice> Choices = {};
     void (*Store)(Options& options, std::string_view option, const OptionValue& value) = nullptr;
-    std::string_view Help = {};                // beside "--name Value"
+    std::string_view Help = {};                    // beside "--name Value"
     std::span<const ChoiceHelp> ChoiceHelps = {};  // a choice's: beside "--name choice" each
 };
 
@@ -271,73 +271,62 @@ constexpr Choice Variants[] = {{"lumbra", static_cast<int>(ChartVariant::Lumbra)
 
 constexpr ChoiceHelp FormatHelp[] = {
     {"report", "the lines the graph command appends to the hidden memo (default)"},
-    {"csv",
-     "layer,node,t,x,u,y: every layer 0..M, every node 0..N; t is the absolute\n"
-     "time (1 + the layer's time); numbers in their shortest exact form, '.'"},
-    {"errors",
-     "layer,t,max_error,l1_error,l2_error of U against the reference Y over\n"
-     "nodes 0..N: max |U-Y|, h*sum |U-Y|, sqrt(h*sum (U-Y)^2), h the space step"},
-    {"study",
-     "a grid study: K grids, the first N x M, each next one with twice the space\n"
-     "steps and R times the time steps; one line per grid,\n"
-     "space_steps,time_steps,h,tau,max_error,max_order,l1_error,l1_order,\n"
-     "l2_error,l2_order: the errors as --format errors gives them at the last\n"
-     "layer (t = {LastTime}), and each order ln(e_previous/e) / ln(h_previous/h)\n"
-     "(empty on the first line, and where an error is 0)"},
-    {"iterations",
-     "layer,iteration,max_change,residual: every iteration of every layer 1..M\n"
-     "as the solver runs it: the largest change at any node between the\n"
-     "iterate it starts from and the one it gives (a layer ends at the first\n"
-     "<= eps), and the largest residual |F_j| of the layer's equations at the\n"
-     "new iterate, so that linear and quadratic convergence can be compared"},
-    {"json",
-     "the run as one JSON document: the program, its version, every parameter\n"
-     "(sigma as typed and as converted, the conductivity, the solver, N, M,\n"
-     "eps, the decimal separator) and per layer t, the iterations and the\n"
-     "three errors of --format errors; every number reads back exactly"},
-    {"study-json",
-     "the study as one JSON document: the same head, then its rows with\n"
-     "the columns of --format study (an order that is empty there is null)"},
+    {"csv", "layer,node,t,x,u,y: every layer 0..M, every node 0..N; t is the absolute\n"
+            "time (1 + the layer's time); numbers in their shortest exact form, '.'"},
+    {"errors", "layer,t,max_error,l1_error,l2_error of U against the reference Y over\n"
+               "nodes 0..N: max |U-Y|, h*sum |U-Y|, sqrt(h*sum (U-Y)^2), h the space step"},
+    {"study", "a grid study: K grids, the first N x M, each next one with twice the space\n"
+              "steps and R times the time steps; one line per grid,\n"
+              "space_steps,time_steps,h,tau,max_error,max_order,l1_error,l1_order,\n"
+              "l2_error,l2_order: the errors as --format errors gives them at the last\n"
+              "layer (t = {LastTime}), and each order ln(e_previous/e) / ln(h_previous/h)\n"
+              "(empty on the first line, and where an error is 0)"},
+    {"iterations", "layer,iteration,max_change,residual: every iteration of every layer 1..M\n"
+                   "as the solver runs it: the largest change at any node between the\n"
+                   "iterate it starts from and the one it gives (a layer ends at the first\n"
+                   "<= eps), and the largest residual |F_j| of the layer's equations at the\n"
+                   "new iterate, so that linear and quadratic convergence can be compared"},
+    {"json", "the run as one JSON document: the program, its version, every parameter\n"
+             "(sigma as typed and as converted, the conductivity, the solver, N, M,\n"
+             "eps, the decimal separator) and per layer t, the iterations and the\n"
+             "three errors of --format errors; every number reads back exactly"},
+    {"study-json", "the study as one JSON document: the same head, then its rows with\n"
+                   "the columns of --format study (an order that is empty there is null)"},
 };
 constexpr ChoiceHelp ConductivityHelp[] = {
     {"sum-power", "(a+b)^(1/(2 sigma)), the window's conductivity (default)"},
     {"mean-power", "((a+b)/2)^sigma, the conductivity of u_t = (u^sigma u_x)_x"},
 };
 constexpr ChoiceHelp SolverHelp[] = {
-    {"picard",
-     "each layer by Picard iterations: the conductivities from the previous\n"
-     "iterate, one tridiagonal sweep each (default; the window's scheme)"},
-    {"newton",
-     "each layer by Newton's method on the same equations, with the exact\n"
-     "(tridiagonal) Jacobian and the same sweep, stopping rule and bound.\n"
-     "Safeguard: a step is kept only if it lowers the largest residual; it is\n"
-     "halved up to {MaxHalvings} times (values below 0 are set to 0), and if none of\n"
-     "these lowers it, the iteration takes Picard's step instead. On an\n"
-     "even N >= {SequencedSpaceSteps} each layer starts from its solution on coarser grids\n"
-     "(N/2, N/4, ...) interpolated, so that the front is in place; only the\n"
-     "iterations on the N grid are counted and shown"},
+    {"picard", "each layer by Picard iterations: the conductivities from the previous\n"
+               "iterate, one tridiagonal sweep each (default; the window's scheme)"},
+    {"newton", "each layer by Newton's method on the same equations, with the exact\n"
+               "(tridiagonal) Jacobian and the same sweep, stopping rule and bound.\n"
+               "Safeguard: a step is kept only if it lowers the largest residual; it is\n"
+               "halved up to {MaxHalvings} times (values below 0 are set to 0), and if none of\n"
+               "these lowers it, the iteration takes Picard's step instead. On an\n"
+               "even N >= {SequencedSpaceSteps} each layer starts from its solution on coarser grids\n"
+               "(N/2, N/4, ...) interpolated, so that the front is in place; only the\n"
+               "iterations on the N grid are counted and shown"},
 };
 // markdown and latex are told of with text.
 constexpr ChoiceHelp TableHelp[] = {
     {"csv", "the study's table as csv (default)"},
-    {"text",
-     "the study's table aligned for the terminal: errors with 4 significant\n"
-     "digits, orders with 2 decimals; markdown: a pipe table; latex: a\n"
-     "booktabs tabular (\\toprule, \\midrule, \\bottomrule)"},
+    {"text", "the study's table aligned for the terminal: errors with 4 significant\n"
+             "digits, orders with 2 decimals; markdown: a pipe table; latex: a\n"
+             "booktabs tabular (\\toprule, \\midrule, \\bottomrule)"},
 };
 constexpr ChoiceHelp ChartHelp[] = {
     {"figure", "what --plot draws for the format, as above (default with --plot)"},
-    {"window",
-     "the window's chart as the graph command leaves it, {WindowChartWidth}x{WindowChartHeight} unless\n"
-     "--size is given (default with --png or --variant); it keeps every\n"
-     "point of the grid: (N+1)*(M+1) <= {MaxTableCells} ({TableMegabytes} MB of tables)"},
+    {"window", "the window's chart as the graph command leaves it, {WindowChartWidth}x{WindowChartHeight} unless\n"
+               "--size is given (default with --png or --variant); it keeps every\n"
+               "point of the grid: (N+1)*(M+1) <= {MaxTableCells} ({TableMegabytes} MB of tables)"},
 };
 constexpr ChoiceHelp VariantHelp[] = {
     {"lumbra", "the window chart of Lumbra, 22 line series (default)"},
-    {"dotrell",
-     "the window chart of Dotrell, 6 point series: its graph command stops at\n"
-     "series 6, so the partial chart is written, the list error goes to\n"
-     "stderr, nothing to stdout, and the status is 1"},
+    {"dotrell", "the window chart of Dotrell, 6 point series: its graph command stops at\n"
+                "series 6, so the partial chart is written, the list error goes to\n"
+                "stderr, nothing to stdout, and the status is 1"},
 };
 
 // In the order of the help.
@@ -384,8 +373,7 @@ constexpr OptionRow Rows[] = {
      .Kind = ValueKind::Whole,
      .Low = 1,
      .High = MaxSteps,
-     .Store = [](Options& o, std::string_view,
-                 const OptionValue& v) { o.TimeRefinement = static_cast<int>(v.Whole); },
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.TimeRefinement = static_cast<int>(v.Whole); },
      .Help = "the factor of the time steps from one grid to the next (default {DefaultTimeRefinement},\n"
              "which keeps tau proportional to h^2), R >= {Low}"},
     {.Name = "--space-steps",
@@ -496,8 +484,7 @@ constexpr OptionRow Rows[] = {
      .Kind = ValueKind::Whole,
      .Low = 1,
      .High = MaxFramesPerSecond,
-     .Store = [](Options& o, std::string_view,
-                 const OptionValue& v) { o.FramesPerSecond = static_cast<int>(v.Whole); },
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.FramesPerSecond = static_cast<int>(v.Whole); },
      .Help = "the animation's frames per second, {Low} <= F <= {High} (default {DefaultFramesPerSecond})"},
     {.Name = "--size",
      .Value = "WxH",
@@ -615,8 +602,8 @@ std::string ExpandHelp(std::string_view text, const OptionRow& row,
         if (name == "Low" || name == "High") {
             expanded += std::to_string(name == "Low" ? row.Low : row.High);
         } else {
-            const auto number = std::find_if(numbers.begin(), numbers.end(),
-                                             [name](const auto& n) { return n.first == name; });
+            const auto number =
+                std::find_if(numbers.begin(), numbers.end(), [name](const auto& n) { return n.first == name; });
             if (number == numbers.end())
                 throw std::logic_error("the help names no number " + std::string(name));
             expanded += number->second;

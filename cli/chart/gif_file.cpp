@@ -33,9 +33,7 @@ int WriteToSaveFile(GifFileType* gif, const GifByteType* data, int length) {
 }  // namespace
 
 GifFile::GifFile(std::string path, int width, int height, const std::vector<graphics::TColor>& lineColors)
-    : out_(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()))),
-      width_(width),
-      height_(height) {
+    : out_(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()))), width_(width), height_(height) {
     const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
     palette_ = {white, black};
     for (int k = 1; k < 16; ++k)

@@ -47,7 +47,7 @@ private:
     QSaveFile out_;
     int width_;
     int height_;
-    void* gif_ = nullptr;                 // giflib's GifFileType, kept out of this header
+    void* gif_ = nullptr;  // giflib's GifFileType, kept out of this header
     QList<QRgb> palette_;  // 256 entries
     QImage previous_;      // the last frame's indices; null before the first
 };

@@ -467,8 +467,8 @@ TEST_F(CliFigure, AReplacedFileKeepsItsPermissions) {
     for (const char* name : {"u.png", "u.svg", "u.pdf", "u.gif"}) {
         SCOPED_TRACE(name);
         const bool animation = std::string(name).ends_with(".gif");
-        std::vector<std::string> run = {"--sigma", "2", "--space-steps", "20", "--time-steps", "5",
-                                        animation ? "--animate" : "--plot"};
+        std::vector<std::string> run = {
+            "--sigma", "2", "--space-steps", "20", "--time-steps", "5", animation ? "--animate" : "--plot"};
         std::ofstream(Path(name)) << "old";
         ASSERT_EQ(::chmod(Path(name).c_str(), 0604), 0);
         run.push_back(Path(name));
