@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/chart_module_abi.h"
+#include "cli/chart/chart_module_abi.h"
 #include "platform/rtl/exception.h"
 
 namespace cli {

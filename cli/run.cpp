@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "cli/chart_export.h"
 #include "cli/layer_figures.h"
+#include "cli/layer_text.h"
 #include "cli/options.h"
 #include "cli/output_writer.h"
 #include "cli/progress.h"
@@ -138,7 +140,8 @@ int Execute(const Options& options) {
         leading = HeaderComments(DescribeRun(options, s, separator));
     // Held until the run has succeeded: a failure part-way leaves stdout empty, and no figure.
     OutputWriter out(STDOUT_FILENO, Delivery::Held);
-    LayerText text(options.Format, s, separator, out, leading);
+    const std::unique_ptr<LayerText> writer = MakeLayerText(options.Format, s, separator, out, leading);
+    LayerText& text = *writer;
     LayerFigures figures(options);
     Progress progress(STDERR_FILENO, ShowsProgress(options), DelayOfProgress(options), {options.Grid});
     const solver::IterationObserver onIteration = IterationWriter(options.Format, text, figures);

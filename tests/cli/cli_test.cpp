@@ -634,6 +634,9 @@ TEST(CliUsage, HelpSaysWhatIsSolvedAndListsEveryOption) {
     const ProcessResult help = Cli({"--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_EQ(help.Err, "");
+    // Every line as written: the bounds and defaults in the options' texts are formatted from the
+    // constants that the checks use, and must read as they always have.
+    EXPECT_EQ(help.Out, ReadFile(GOLDEN_DIR "/help.txt"));
     // The problem comes first, right after the usage: the equation, where, from what, against what.
     const std::string problem = help.Out.substr(0, help.Out.find("--sigma TEXT    "));
     for (const char* words :

@@ -449,6 +449,34 @@ TEST_F(CliFigure, NoFigureIsWrittenWhenTheRunFails) {
     }
 }
 
+// A figure or an animation that replaces a file keeps the file's permissions, whatever the umask;
+// a new one gets those the umask leaves of 0666.
+TEST_F(CliFigure, AReplacedFileKeepsItsPermissions) {
+    const mode_t saved = ::umask(027);
+    const auto modeOf = [](const std::string& path) {
+        struct stat status {};
+        EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+        return std::pair<mode_t, off_t>(status.st_mode & 07777, status.st_size);
+    };
+    for (const char* name : {"u.png", "u.svg", "u.pdf", "u.gif"}) {
+        SCOPED_TRACE(name);
+        const bool animation = std::string(name).ends_with(".gif");
+        std::vector<std::string> run = {
+            "--sigma", "2", "--space-steps", "20", "--time-steps", "5", animation ? "--animate" : "--plot"};
+        std::ofstream(Path(name)) << "old";
+        ASSERT_EQ(::chmod(Path(name).c_str(), 0604), 0);
+        run.push_back(Path(name));
+        Plot(run);
+        EXPECT_EQ(modeOf(Path(name)).first, mode_t{0604});
+        EXPECT_GT(modeOf(Path(name)).second, 3) << "the file was replaced";
+
+        run.back() = Path(std::string("new-") + name);
+        Plot(run);
+        EXPECT_EQ(modeOf(run.back()).first, mode_t{0640});
+    }
+    ::umask(saved);
+}
+
 // --- the animation ----------------------------------------------------------------------------
 
 constexpr const char* Identify = "/usr/bin/identify";

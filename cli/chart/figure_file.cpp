@@ -1,4 +1,4 @@
-#include "cli/figure_file.h"
+#include "cli/chart/figure_file.h"
 
 #include <QImage>
 #include <QImageWriter>
