@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -8,7 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "cli/study.h"
+#include "analysis/choices.h"
+#include "analysis/study.h"
 #include "solver/solver_state.h"
 
 namespace cli {
@@ -336,10 +338,16 @@ constexpr Choice Formats[] = {
     {"errors", static_cast<int>(OutputFormat::Errors)},         {"study", static_cast<int>(OutputFormat::Study)},
     {"iterations", static_cast<int>(OutputFormat::Iterations)}, {"json", static_cast<int>(OutputFormat::Json)},
     {"study-json", static_cast<int>(OutputFormat::StudyJson)}};
-constexpr Choice Conductivities[] = {{"sum-power", static_cast<int>(solver::ConductivityForm::SumPower)},
-                                     {"mean-power", static_cast<int>(solver::ConductivityForm::MeanPower)}};
-constexpr Choice Solvers[] = {{"picard", static_cast<int>(solver::LayerSolver::Picard)},
-                              {"newton", static_cast<int>(solver::LayerSolver::Newton)}};
+// The rows of a choice whose names the core keeps (analysis/choices.h).
+template <class T, std::size_t Count>
+constexpr std::array<Choice, Count> ChoicesOf(const analysis::NamedChoice<T> (&named)[Count]) {
+    std::array<Choice, Count> choices{};
+    for (std::size_t k = 0; k < Count; ++k)
+        choices[k] = {named[k].Name, static_cast<int>(named[k].Value)};
+    return choices;
+}
+constexpr auto Conductivities = ChoicesOf(analysis::ConductivityForms);
+constexpr auto Solvers = ChoicesOf(analysis::LayerSolvers);
 constexpr Choice Charts[] = {{"figure", static_cast<int>(ChartKind::Figure)},
                              {"window", static_cast<int>(ChartKind::Window)}};
 constexpr Choice Tables[] = {{"csv", static_cast<int>(TableStyle::Csv)},
@@ -621,7 +629,11 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
             throw EUsageError("--format study draws its own figure, not the window's chart");
         if (options.AnimationPath)
             throw EUsageError("--animate shows a run's layers, which --format study does not keep");
-        CheckStudyGrids(options);
+        try {
+            analysis::CheckStudyGrids(RunParametersOf(options, '.'));
+        } catch (const analysis::EParameterError& e) {
+            throw EUsageError(e.Message());
+        }
     } else {
         for (std::string_view option : {"--refinements", "--time-refinement"})
             if (given(option))
@@ -642,6 +654,11 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
     if (options.Figure && options.Figure->Format == FigureFormat::Png)
         CheckPictureSize(options.ChartWidth, options.ChartHeight, options.Scale, scaleText);
     return options;
+}
+
+analysis::RunParameters RunParametersOf(const Options& options, char decimalSeparator) {
+    return {options.SigmaText, options.AuxText, decimalSeparator, options.Grid, options.Refinements,
+            options.TimeRefinement};
 }
 
 std::string_view UsageText() { return Usage; }

@@ -1,31 +1,12 @@
 #include "cli/text_formats.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstddef>
 
 #include "output/layer_report.h"
 #include "platform/rtl/checked_math.h"
 
 namespace cli {
-
-LayerError ComputeLayerError(const solver::SolverState& s, const solver::FinishedLayer& layer) {
-    using rtl::CheckedAdd;
-    using rtl::CheckedMul;
-    using rtl::CheckedSub;
-    double max = 0.0;
-    double sum = 0.0;
-    double squares = 0.0;
-    for (std::size_t j = 0; j < layer.U.size(); ++j) {
-        const double d = std::fabs(CheckedSub(layer.U[j], layer.Y[j]));
-        if (d > max)
-            max = d;
-        sum = CheckedAdd(sum, d);
-        squares = CheckedAdd(squares, CheckedMul(d, d));
-    }
-    return {CheckedAdd(solver::StartTime, s.TLayers[static_cast<std::size_t>(layer.Layer)]), max,
-            CheckedMul(s.SpaceStep, sum), std::sqrt(CheckedMul(s.SpaceStep, squares))};
-}
 
 void ForEachTableLayer(const solver::SolverState& s, const solver::LayerObserver& onLayer) {
     // A table's cells lie layer by layer, so a layer's nodes are one contiguous column.
@@ -74,7 +55,7 @@ void LayerText::Layer(const solver::FinishedLayer& layer) {
         CsvLayer(layer);
         break;
     case OutputFormat::Errors: {
-        const LayerError e = ComputeLayerError(s_, layer);
+        const analysis::LayerError e = analysis::ComputeLayerError(s_, layer);
         out_.AppendInteger(layer.Layer);
         for (double v : {e.Time, e.Max, e.L1, e.L2}) {
             out_.Append(',');
@@ -157,15 +138,15 @@ void LayerText::JsonLayer(const solver::FinishedLayer& layer) {
         iterations = pendingIterations_.front().second;
         pendingIterations_.pop_front();
     }
-    const LayerError e = ComputeLayerError(s_, layer);
+    const analysis::LayerError e = analysis::ComputeLayerError(s_, layer);
     if (layer.Layer > 0)
         out_.Append(",\n");
-    out_.Append(JsonText(Json{{"layer", layer.Layer},
-                              {"t", e.Time},
-                              {"iterations", iterations},
-                              {"max_error", e.Max},
-                              {"l1_error", e.L1},
-                              {"l2_error", e.L2}}));
+    out_.Append(analysis::JsonText(analysis::Json{{"layer", layer.Layer},
+                                                  {"t", e.Time},
+                                                  {"iterations", iterations},
+                                                  {"max_error", e.Max},
+                                                  {"l1_error", e.L1},
+                                                  {"l2_error", e.L2}}));
 }
 
 }  // namespace cli

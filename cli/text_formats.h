@@ -9,7 +9,7 @@
 //   iterations  layer,iteration,max_change,residual   one row per iteration of layers 1..M, as
 //                                    the solver reports them: the largest change, and the largest
 //                                    |F_j| of the layer's equations at the new iterate
-//   json        the run's description (run_description.h), then "layers": one object per layer,
+//   json        the run's description (analysis/run_description.h), then "layers": one object per layer,
 //               {"layer", "t", "iterations", "max_error", "l1_error", "l2_error"}, on a line of its
 //               own, the errors as in errors and the iterations the layer took (0 for layer 0)
 // Numbers are the shortest texts that read back exactly, with '.', whatever the locale (the
@@ -24,23 +24,14 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/layer_error.h"
+#include "analysis/run_description.h"
 #include "cli/options.h"
 #include "cli/output_writer.h"
-#include "cli/run_description.h"
 #include "solver/layer_stream.h"
 #include "solver/solver_state.h"
 
 namespace cli {
-
-struct LayerError {
-    double Time = 0.0;  // absolute
-    double Max = 0.0;
-    double L1 = 0.0;
-    double L2 = 0.0;
-};
-
-// The errors of one layer. Raises the overflow fault if a sum leaves the double range.
-LayerError ComputeLayerError(const solver::SolverState& s, const solver::FinishedLayer& layer);
 
 // Passes the layers 0..M of a finished state's tables to onLayer, as the stream would pass them.
 void ForEachTableLayer(const solver::SolverState& s, const solver::LayerObserver& onLayer);
