@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "platform/rtl/exception.h"
 #include "solver/solver.h"
 
 namespace analysis {
@@ -25,13 +24,6 @@ struct RunParameters {
     // and TimeRefinement times the time steps.
     int Refinements = 4;
     int TimeRefinement = 4;
-};
-
-// A parameter outside its bounds, found before anything is computed; each front end reports it as
-// its own kind of error (a usage error, a ValueError).
-class EParameterError : public rtl::Exception {
-public:
-    using rtl::Exception::Exception;
 };
 
 }  // namespace analysis

@@ -20,7 +20,7 @@ solver::GridOptions StudyGrid(const RunParameters& p, int k) {
     return grid;
 }
 
-void CheckStudyGrids(const RunParameters& p) {
+std::optional<std::string> CheckStudyGrids(const RunParameters& p) {
     long long n = p.Grid.SpaceSteps;
     long long m = p.Grid.TimeSteps;
     for (int k = 1; k < p.Refinements; ++k) {
@@ -31,8 +31,9 @@ void CheckStudyGrids(const RunParameters& p) {
     const std::string finest =
         "the study's finest grid (" + std::to_string(p.Refinements) + " of " + std::to_string(p.Refinements) + ")";
     if (n > MaxSteps || m > MaxSteps)
-        throw EParameterError(finest + " has more than " + std::to_string(MaxSteps) + " " +
-                              (n > MaxSteps ? "space" : "time") + " steps");
+        return finest + " has more than " + std::to_string(MaxSteps) + " " + (n > MaxSteps ? "space" : "time") +
+               " steps";
+    return std::nullopt;
 }
 
 std::vector<solver::GridOptions> StudyGrids(const RunParameters& p) {

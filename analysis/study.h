@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "analysis/layer_error.h"
@@ -47,8 +48,10 @@ inline constexpr StudyNorm StudyNorms[] = {
 // Grid k (0-based) of the study that p describes.
 solver::GridOptions StudyGrid(const RunParameters& p, int k);
 
-// Raises EParameterError for a study whose finest grid (the largest) passes MaxSteps.
-void CheckStudyGrids(const RunParameters& p);
+// Why the study that p describes cannot run: its finest grid (the largest) passes MaxSteps; none
+// when it can. Each front end raises the reason as its own kind of error (a usage error, a
+// ValueError) before anything is computed.
+[[nodiscard]] std::optional<std::string> CheckStudyGrids(const RunParameters& p);
 
 // The grids of the study that p describes, in order.
 std::vector<solver::GridOptions> StudyGrids(const RunParameters& p);

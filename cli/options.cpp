@@ -629,11 +629,8 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
             throw EUsageError("--format study draws its own figure, not the window's chart");
         if (options.AnimationPath)
             throw EUsageError("--animate shows a run's layers, which --format study does not keep");
-        try {
-            analysis::CheckStudyGrids(RunParametersOf(options, '.'));
-        } catch (const analysis::EParameterError& e) {
-            throw EUsageError(e.Message());
-        }
+        if (const auto problem = analysis::CheckStudyGrids(RunParametersOf(options, '.')))
+            throw EUsageError(*problem);
     } else {
         for (std::string_view option : {"--refinements", "--time-refinement"})
             if (given(option))

@@ -323,11 +323,8 @@ py::dict Study(const py::object& sigma, long long spaceSteps, long long timeStep
                               ", not " + std::to_string(refinements));
     r.Run.Refinements = static_cast<int>(refinements);
     r.Run.TimeRefinement = CheckedSteps("time_refinement", timeRefinement, analysis::MaxSteps);
-    try {
-        analysis::CheckStudyGrids(r.Run);
-    } catch (const analysis::EParameterError& e) {
-        throw py::value_error(e.Message());
-    }
+    if (const auto problem = analysis::CheckStudyGrids(r.Run))
+        throw py::value_error(*problem);
     std::vector<analysis::StudyRow> rows;
     std::string failure;
     RunReleased([&] {

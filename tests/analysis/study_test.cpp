@@ -69,13 +69,13 @@ TEST(StudyGrids, DoubleTheSpaceStepsAndMultiplyTheTimeStepsByR) {
     }
 }
 
-TEST(CheckStudyGrids, RaisesWhereTheFinestGridPassesTheBound) {
+TEST(CheckStudyGrids, GivesTheReasonWhereTheFinestGridPassesTheBound) {
     struct Case {
         int SpaceSteps, TimeSteps, Refinements, TimeRefinement;
-        const char* Message;  // empty: the study is within bounds
+        std::optional<std::string> Reason;  // none: the study is within bounds
     } cases[] = {
-        {10, 10, 4, 4, ""},
-        {5'000'000, 10, 2, 4, ""},  // exactly MaxSteps
+        {10, 10, 4, 4, std::nullopt},
+        {5'000'000, 10, 2, 4, std::nullopt},  // exactly MaxSteps
         {5'000'001, 10, 2, 4, "the study's finest grid (2 of 2) has more than 10000000 space steps"},
         {10, 10'000'000, 2, 2, "the study's finest grid (2 of 2) has more than 10000000 time steps"},
         // Many refinements of a large factor: the count stops at the bound instead of overflowing.
@@ -85,10 +85,7 @@ TEST(CheckStudyGrids, RaisesWhereTheFinestGridPassesTheBound) {
         RunParameters p = Study(c.Refinements, c.TimeRefinement);
         p.Grid.SpaceSteps = c.SpaceSteps;
         p.Grid.TimeSteps = c.TimeSteps;
-        if (std::string(c.Message).empty())
-            EXPECT_NO_THROW(analysis::CheckStudyGrids(p)) << c.SpaceSteps;
-        else
-            EXPECT_THROW_MSG(analysis::CheckStudyGrids(p), analysis::EParameterError, c.Message);
+        EXPECT_EQ(analysis::CheckStudyGrids(p), c.Reason) << c.SpaceSteps;
     }
 }
 
