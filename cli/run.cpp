@@ -135,7 +135,7 @@ int Execute(const Options& options) {
 
     const analysis::RunParameters parameters = RunParametersOf(options, separator);
     solver::SolverState s;
-    solver::StoreInputs(s, parameters.SigmaText, parameters.AuxText, separator);
+    solver::StoreInputs(s, options.SigmaText, options.AuxText, separator);
     std::string leading;
     if (options.Format == OutputFormat::Json)
         leading = analysis::JsonArrayHead(analysis::DescribeRun(ProgramName, parameters, s), "layers");
