@@ -5,7 +5,8 @@
 #include <cmath>
 #include <utility>
 
-#include "cli/run_description.h"
+#include "analysis/choices.h"
+#include "analysis/run_description.h"
 #include "platform/graphics/graphics.h"
 
 namespace cli {
@@ -57,10 +58,10 @@ void Span(const std::vector<double>& values, double& lo, double& hi) {
 }  // namespace
 
 std::string RunTitle(const Options& options) {
-    return "sigma = " + options.SigmaText + ", " + std::string(ConductivityName(options.Grid.Conductivity)) +
-           " conductivity, " + std::string(SolverName(options.Grid)) + " solver, " +
+    return "sigma = " + options.SigmaText + ", " + std::string(analysis::ConductivityName(options.Grid.Conductivity)) +
+           " conductivity, " + std::string(analysis::SolverName(options.Grid)) + " solver, " +
            std::to_string(options.Grid.SpaceSteps) + " x " + std::to_string(options.Grid.TimeSteps) +
-           ", eps = " + ShortestText(options.Grid.Eps);
+           ", eps = " + analysis::ShortestText(options.Grid.Eps);
 }
 
 std::vector<std::int32_t> ChosenLayers(const Options& options, std::int32_t first) {
@@ -160,7 +161,7 @@ LayerFigures::LayerFigures(const Options& options)
 
 void LayerFigures::Layer(const solver::SolverState& s, const solver::FinishedLayer& layer) {
     if (!errors_.empty()) {
-        const LayerError e = ComputeLayerError(s, layer);
+        const analysis::LayerError e = analysis::ComputeLayerError(s, layer);
         errors_[0].Add(e.Time, e.Max);
         errors_[1].Add(e.Time, e.L1);
         errors_[2].Add(e.Time, e.L2);

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/layer_error.h"
 #include "cli/figure.h"
 #include "cli/options.h"
-#include "cli/text_formats.h"
 #include "solver/layer_stream.h"
 #include "solver/solver_state.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/run_description.h"
+#include "analysis/run_description.h"
 #include "cli/text_formats.h"
 #include "output/layer_report.h"
 #include "platform/rtl/checked_math.h"
@@ -92,7 +92,7 @@ public:
     }
 
     void Layer(const solver::FinishedLayer& layer) override {
-        const LayerError e = ComputeLayerError(s_, layer);
+        const analysis::LayerError e = analysis::ComputeLayerError(s_, layer);
         out_.AppendInteger(layer.Layer);
         for (double v : {e.Time, e.Max, e.L1, e.L2}) {
             out_.Append(',');
@@ -146,10 +146,10 @@ public:
             iterations = pendingIterations_.front().second;
             pendingIterations_.pop_front();
         }
-        const LayerError e = ComputeLayerError(s_, layer);
+        const analysis::LayerError e = analysis::ComputeLayerError(s_, layer);
         if (layer.Layer > 0)
             out_.Append(",\n");
-        out_.Append(JsonText(Json{{"layer", layer.Layer},
+        out_.Append(analysis::JsonText(analysis::Json{{"layer", layer.Layer},
                                   {"t", e.Time},
                                   {"iterations", iterations},
                                   {"max_error", e.Max},

@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -10,9 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/choices.h"
+#include "analysis/run_description.h"
+#include "analysis/study.h"
 #include "cli/output_writer.h"
-#include "cli/run_description.h"
-#include "cli/study.h"
 #include "solver/newton.h"
 #include "solver/solver.h"
 #include "solver/solver_state.h"
@@ -256,10 +258,16 @@ constexpr Choice Formats[] = {
     {"errors", static_cast<int>(OutputFormat::Errors)},         {"study", static_cast<int>(OutputFormat::Study)},
     {"iterations", static_cast<int>(OutputFormat::Iterations)}, {"json", static_cast<int>(OutputFormat::Json)},
     {"study-json", static_cast<int>(OutputFormat::StudyJson)}};
-constexpr Choice Conductivities[] = {{"sum-power", static_cast<int>(solver::ConductivityForm::SumPower)},
-                                     {"mean-power", static_cast<int>(solver::ConductivityForm::MeanPower)}};
-constexpr Choice Solvers[] = {{"picard", static_cast<int>(solver::LayerSolver::Picard)},
-                              {"newton", static_cast<int>(solver::LayerSolver::Newton)}};
+// The rows of a choice whose names the core keeps (analysis/choices.h).
+template <class T, std::size_t Count>
+constexpr std::array<Choice, Count> ChoicesOf(const analysis::NamedChoice<T> (&named)[Count]) {
+    std::array<Choice, Count> choices{};
+    for (std::size_t k = 0; k < Count; ++k)
+        choices[k] = {named[k].Name, static_cast<int>(named[k].Value)};
+    return choices;
+}
+constexpr auto Conductivities = ChoicesOf(analysis::ConductivityForms);
+constexpr auto Solvers = ChoicesOf(analysis::LayerSolvers);
 constexpr Choice Charts[] = {{"figure", static_cast<int>(ChartKind::Figure)},
                              {"window", static_cast<int>(ChartKind::Window)}};
 constexpr Choice Tables[] = {{"csv", static_cast<int>(TableStyle::Csv)},
@@ -564,11 +572,11 @@ std::vector<std::pair<std::string_view, std::string>> HelpNumbers() {
         {"DefaultAux", defaults.AuxText},
         {"DefaultSpaceSteps", std::to_string(defaults.Grid.SpaceSteps)},
         {"DefaultTimeSteps", std::to_string(defaults.Grid.TimeSteps)},
-        {"DefaultEps", ShortestText(defaults.Grid.Eps)},
+        {"DefaultEps", analysis::ShortestText(defaults.Grid.Eps)},
         {"DefaultRefinements", std::to_string(defaults.Refinements)},
         {"DefaultTimeRefinement", std::to_string(defaults.TimeRefinement)},
         {"DefaultFramesPerSecond", std::to_string(defaults.FramesPerSecond)},
-        {"DefaultScale", ShortestText(defaults.Scale)},
+        {"DefaultScale", analysis::ShortestText(defaults.Scale)},
         {"WindowChartWidth", std::to_string(defaults.ChartWidth)},
         {"WindowChartHeight", std::to_string(defaults.ChartHeight)},
         {"FigureWidth", std::to_string(FigureWidth)},
@@ -582,8 +590,8 @@ std::vector<std::pair<std::string_view, std::string>> HelpNumbers() {
         {"MaxHalvings", std::to_string(solver::scheme::MaxHalvings)},
         // The grid whose first coarser level, N/2, has the fewest intervals a coarser level may have.
         {"SequencedSpaceSteps", std::to_string(2 * solver::scheme::MinCoarseIntervals)},
-        {"FirstTime", ShortestText(solver::StartTime)},
-        {"LastTime", ShortestText(solver::StartTime + 1.0)},
+        {"FirstTime", analysis::ShortestText(solver::StartTime)},
+        {"LastTime", analysis::ShortestText(solver::StartTime + 1.0)},
         {"MaxChosenTimes", std::to_string(MaxChosenTimes)},
         {"MaxFrames", std::to_string(MaxFrames)},
     };
@@ -711,7 +719,8 @@ void CheckCombinations(const Options& options, const GivenOptions& given, std::s
             throw EUsageError("--format study draws its own figure, not the window's chart");
         if (options.AnimationPath)
             throw EUsageError("--animate shows a run's layers, which --format study does not keep");
-        CheckStudyGrids(options);
+        if (const auto problem = analysis::CheckStudyGrids(RunParametersOf(options, '.')))
+            throw EUsageError(*problem);
     } else {
         for (std::string_view option : {"--refinements", "--time-refinement"})
             if (given(option))
@@ -786,6 +795,11 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
     SettleDefaults(options, given);
     CheckCombinations(options, given, scaleText);
     return options;
+}
+
+analysis::RunParameters RunParametersOf(const Options& options, char decimalSeparator) {
+    return {options.SigmaText, options.AuxText, decimalSeparator, options.Grid, options.Refinements,
+            options.TimeRefinement};
 }
 
 std::string_view UsageText() { return Usage; }

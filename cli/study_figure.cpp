@@ -5,14 +5,17 @@
 #include <tuple>
 #include <utility>
 
+#include "analysis/choices.h"
 #include "platform/graphics/graphics.h"
 
 namespace cli {
 
-Figure MakeStudyFigure(const std::vector<StudyRow>& rows, const Options& options) {
+Figure MakeStudyFigure(const std::vector<analysis::StudyRow>& rows, const Options& options) {
+    using analysis::LayerError;
+    using analysis::StudyRow;
     Figure figure;
     figure.Title = "Errors at t = 2, sigma " + options.SigmaText + ", " +
-                   (options.Grid.Conductivity == solver::ConductivityForm::MeanPower ? "mean-power" : "sum-power");
+                   std::string(analysis::ConductivityName(options.Grid.Conductivity));
     figure.XTitle = "h (space step)";
     figure.YTitle = "error at t = 2";
     figure.XLogarithmic = true;

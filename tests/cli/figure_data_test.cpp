@@ -14,7 +14,7 @@
 namespace {
 
 using cli::FigureLine;
-using cli::StudyRow;
+using analysis::StudyRow;
 
 StudyRow Row(double h, double max, double l1, double l2) {
     StudyRow row;
