@@ -110,17 +110,13 @@ public:
 
 private:
     [[noreturn]] void Fail(std::size_t at, const std::string& what) const {
-        // Columns count characters: the bytes that do not continue a UTF-8 sequence. The caret
-        // line repeats the text's tabs so that the caret stands under the place in any terminal.
-        int column = 1;
+        // Everything before the place is made of the grammar's characters, all ASCII, so a byte is
+        // a column. The caret line repeats the text's tabs so that the caret stands under the place
+        // whatever the terminal's tab stops.
+        const int column = static_cast<int>(at) + 1;
         std::string caret;
-        for (std::size_t i = 0; i < at && i < text_.size(); ++i) {
-            const auto byte = static_cast<unsigned char>(text_[i]);
-            if ((byte & 0xC0u) == 0x80u)
-                continue;
-            ++column;
+        for (std::size_t i = 0; i < at; ++i)
             caret += text_[i] == '\t' ? '\t' : ' ';
-        }
         throw ExpressionError(std::string(name_) + ": at column " + std::to_string(column) + ": " + what + "\n  " +
                                   std::string(text_) + "\n  " + caret + "^",
                               column);

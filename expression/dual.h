@@ -218,16 +218,17 @@ Dual<T> Pow(const Dual<T>& a, double c) {
 }
 
 // a^b with both varying: (a^b)' = b a^(b-1) a' + a^b ln(a) b'. Each term is left out where its
-// factor a' or b' vanishes identically, so that a base that does not vary needs no ln of itself
-// (0^t, (-2)^t at integer t) and an exponent that does not vary needs no ln of the base
-// ((-2)^n with n a fixed integer): the value and derivative are then those of the one-sided rule.
+// factor a' or b' vanishes identically, so that an exponent that does not vary needs no ln of the
+// base (a negative base to a fixed integer power), and a base that does not vary needs no power
+// with the exponent b - 1. At a zero base the second term is its limit, 0 (a^b ln a -> 0 as
+// a -> 0+ for b > 0; for b <= 0 the value itself is not finite).
 template <class T>
 Dual<T> Pow(const Dual<T>& a, const Dual<T>& b) {
     const T p = Pow(a.Value, b.Value);
     T slope(0.0);
     if (!IsZero(a.Derivative))
         slope = b.Value * Pow(a.Value, b.Value - 1.0) * a.Derivative;
-    if (!IsZero(b.Derivative))
+    if (!IsZero(b.Derivative) && RealPart(a) != 0.0)
         slope = slope + p * Log(a.Value) * b.Derivative;
     return {p, slope};
 }
