@@ -3,14 +3,13 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "expression/expression.h"
+#include "expression/number_text.h"
 
 namespace expression {
 
@@ -74,12 +73,6 @@ std::string JoinNames(const Names& names) {
         ++i;
     }
     return out;
-}
-
-std::string ShortestText(double v) {
-    char digits[32];
-    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-    return std::string(digits, end);
 }
 
 // The syntax tree. Nodes own their operands; a Name node keeps what it names for printing.
@@ -235,10 +228,10 @@ private:
         auto n = std::make_unique<Node>();
         n->Type = Node::Kind::Number;
         n->Text = std::string(text_.substr(start, pos_ - start));
-        const auto [end, error] = std::from_chars(n->Text.data(), n->Text.data() + n->Text.size(), n->Number,
-                                                  std::chars_format::general);
-        if (error != std::errc() || end != n->Text.data() + n->Text.size())
+        const auto value = expression::ParseNumber(n->Text);
+        if (!value)
             Fail(start, "the number " + n->Text + " is out of range");
+        n->Number = *value;
         return n;
     }
 
@@ -338,21 +331,29 @@ int Precedence(const Node& n) {
 
 std::string Print(const Node& n);
 
-std::string Wrapped(const Node& n, bool parentheses) { return parentheses ? "(" + Print(n) + ")" : Print(n); }
+// Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "(" + std::string&& at -O3.
+std::string Wrapped(const Node& n, bool parentheses) {
+    if (!parentheses)
+        return Print(n);
+    std::string out(1, '(');
+    out += Print(n);
+    out += ')';
+    return out;
+}
 
 std::string Print(const Node& n) {
     switch (n.Type) {
-    case Node::Kind::Number: return ShortestText(n.Number);
+    case Node::Kind::Number: return NumberText(n.Number);
     case Node::Kind::Variable:
     case Node::Kind::Parameter:
     case Node::Kind::Constant: return n.Text;
     case Node::Kind::Negate:
         // -u^2 needs none: the power binds tighter; -(a*b) and -(-a) keep theirs.
-        return "-" + Wrapped(*n.Operands[0], Precedence(*n.Operands[0]) <= 3);
+        return std::string(1, '-').append(Wrapped(*n.Operands[0], Precedence(*n.Operands[0]) <= 3));
     case Node::Kind::Call: {
         std::string out = n.Text + "(";
         for (std::size_t i = 0; i < n.Operands.size(); ++i)
-            out += (i > 0 ? ", " : "") + Print(*n.Operands[i]);
+            out.append(i > 0 ? ", " : "").append(Print(*n.Operands[i]));
         return out + ")";
     }
     case Node::Kind::Binary: break;
