@@ -80,19 +80,18 @@ BENCHMARK_CAPTURE(ValueAndSlopeOf, fisher_source, "u*(1 - u)");
 // the exact solution on second-order duals in x and first-order in t, k on duals along u(x, t).
 void BM_ManufacturedSource(benchmark::State& state) {
     using D1 = Dual<double>;
-    using D2 = Dual<Dual<double>>;
     const expression::Program exact = expression::Compile("exp(-t)*sin(pi*x) + x^2*t", "exact", kXT);
     const expression::Program k = expression::Compile("1 + u^2", "k", kXU);
     const std::vector<double> x = Samples();
     const double t = 0.3;
     std::size_t i = 0;
     for (auto _ : state) {
-        const std::array<D2, 2> inX = {D2({x[i], 1.0}, {1.0, 0.0}), D2(t)};
-        const D2 u = exact.Evaluate<D2>(inX);
-        const double ut = exact.ValueAndDerivative(std::array{x[i], t}, 1).Derivative;
-        const std::array<D1, 2> along = {D1(x[i], 1.0), D1(u.Value.Value, u.Value.Derivative)};
+        const std::array<double, 2> at = {x[i], t};
+        const auto u = exact.ValueAndTwoDerivatives(at, 0);
+        const double ut = exact.ValueAndDerivative(at, 1).Derivative;
+        const std::array<D1, 2> along = {D1(x[i], 1.0), D1(u.Value, u.First)};
         const D1 kx = k.Evaluate<D1>(along);
-        benchmark::DoNotOptimize(ut - (kx.Derivative * u.Value.Derivative + kx.Value * u.Derivative.Derivative));
+        benchmark::DoNotOptimize(ut - (kx.Derivative * u.First + kx.Value * u.Second));
         i = (i + 1) & (kSamples - 1);
     }
 }

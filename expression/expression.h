@@ -45,6 +45,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "expression/dual.h"
@@ -108,6 +109,8 @@ struct Instruction {
     double Number;       // the constant operand
 };
 
+// A compiled expression. It is immutable once compiled: one Program may be evaluated from several
+// threads at once, and copied freely.
 class Program {
 public:
     // The expression's name ("k"), its text as given, the variables in the order Evaluate takes
@@ -138,6 +141,20 @@ public:
         return Run<Dual<double>>([variables, variable](std::size_t i) {
             return Dual<double>(variables[i], i == variable ? 1.0 : 0.0);
         });
+    }
+
+    // The value and the exact first and second derivatives with respect to one variable (an exact
+    // solution's u, u_x and u_xx), through duals over duals.
+    struct SecondOrder {
+        double Value, First, Second;
+    };
+    SecondOrder ValueAndTwoDerivatives(std::span<const double> variables, std::size_t variable) const {
+        CheckCount(variables.size());
+        using D2 = Dual<Dual<double>>;
+        const D2 r = Run<D2>([variables, variable](std::size_t i) {
+            return i == variable ? D2({variables[i], 1.0}, {1.0, 0.0}) : D2(variables[i]);
+        });
+        return {r.Value.Value, r.Value.Derivative, r.Derivative.Derivative};
     }
 
 private:

@@ -161,6 +161,14 @@ TEST(EvaluateNested, SecondDerivativesMatchTheClosedForm) {
         EXPECT_LT(Relative(r.Value.Derivative, c.F1), 1e-14);
         EXPECT_EQ(r.Value.Derivative, r.Derivative.Value);  // both are f'
         EXPECT_LT(Relative(r.Derivative.Derivative, c.F2), 1e-14);
+        // The same through the helper, and in either place among other variables.
+        constexpr std::array<std::string_view, 2> xt = {"x", "t"}, tx = {"t", "x"};
+        const auto second = Compile(c.Text, "u0", xt).ValueAndTwoDerivatives(std::array{c.X, 9.0}, 0);
+        EXPECT_EQ(second.Value, r.Value.Value);
+        EXPECT_EQ(second.First, r.Value.Derivative);
+        EXPECT_EQ(second.Second, r.Derivative.Derivative);
+        const auto swapped = Compile(c.Text, "u0", tx).ValueAndTwoDerivatives(std::array{9.0, c.X}, 1);
+        EXPECT_EQ(swapped.Second, r.Derivative.Derivative);
     }
 }
 
