@@ -15,8 +15,8 @@ namespace expression {
 
 namespace {
 
-constexpr int kMaxNesting = 200;       // parentheses, unary signs and powers inside one another
-constexpr int kMaxIntegerPower = 64;   // |n| up to which a^n is repeated multiplication
+constexpr int kMaxNesting = 200;      // parentheses, unary signs and powers inside one another
+constexpr int kMaxIntegerPower = 64;  // |n| up to which a^n is repeated multiplication
 
 struct Function {
     std::string_view Name;
@@ -79,10 +79,10 @@ std::string JoinNames(const Names& names) {
 struct Node {
     enum class Kind { Number, Variable, Parameter, Constant, Negate, Binary, Call };
     Kind Type;
-    Op Code = Op::Constant;   // Binary: Add, Subtract, Multiply, Divide, Power; Call: the function's
-    double Number = 0.0;      // Number, Parameter, Constant: the value
-    int Index = 0;            // Variable
-    std::string Text;         // Number as written, or the name
+    Op Code = Op::Constant;  // Binary: Add, Subtract, Multiply, Divide, Power; Call: the function's
+    double Number = 0.0;     // Number, Parameter, Constant: the value
+    int Index = 0;           // Variable
+    std::string Text;        // Number as written, or the name
     std::vector<std::unique_ptr<Node>> Operands;
 };
 using NodePtr = std::unique_ptr<Node>;
@@ -322,10 +322,13 @@ int Precedence(const Node& n) {
         return 5;
     switch (n.Code) {
     case Op::Add:
-    case Op::Subtract: return 1;
+    case Op::Subtract:
+        return 1;
     case Op::Multiply:
-    case Op::Divide: return 2;
-    default: return 4;  // Power
+    case Op::Divide:
+        return 2;
+    default:
+        return 4;  // Power
     }
 }
 
@@ -343,10 +346,12 @@ std::string Wrapped(const Node& n, bool parentheses) {
 
 std::string Print(const Node& n) {
     switch (n.Type) {
-    case Node::Kind::Number: return NumberText(n.Number);
+    case Node::Kind::Number:
+        return NumberText(n.Number);
     case Node::Kind::Variable:
     case Node::Kind::Parameter:
-    case Node::Kind::Constant: return n.Text;
+    case Node::Kind::Constant:
+        return n.Text;
     case Node::Kind::Negate:
         // -u^2 needs none: the power binds tighter; -(a*b) and -(-a) keep theirs.
         return std::string(1, '-').append(Wrapped(*n.Operands[0], Precedence(*n.Operands[0]) <= 3));
@@ -356,7 +361,8 @@ std::string Print(const Node& n) {
             out.append(i > 0 ? ", " : "").append(Print(*n.Operands[i]));
         return out + ")";
     }
-    case Node::Kind::Binary: break;
+    case Node::Kind::Binary:
+        break;
     }
     const Node& a = *n.Operands[0];
     const Node& b = *n.Operands[1];
@@ -366,29 +372,48 @@ std::string Print(const Node& n) {
     // Left-associative: the left operand needs parentheses only when it binds more loosely, the
     // right one also when it binds as tightly (a - (b - c), a/(b*c)); a sign on the right is
     // wrapped for the reader (a*(-b)).
-    const std::string op = n.Code == Op::Add ? " + " : n.Code == Op::Subtract ? " - " : n.Code == Op::Multiply ? "*" : "/";
+    const std::string op = n.Code == Op::Add        ? " + "
+                           : n.Code == Op::Subtract ? " - "
+                           : n.Code == Op::Multiply ? "*"
+                                                    : "/";
     return Wrapped(a, Precedence(a) < p) + op + Wrapped(b, Precedence(b) <= p || Precedence(b) == 3);
 }
 
 // An operation on known operands, as the program performs it on doubles.
 double Apply(Op code, double a, double b) {
     switch (code) {
-    case Op::Add: return a + b;
-    case Op::Subtract: return a - b;
-    case Op::Multiply: return a * b;
-    case Op::Divide: return a / b;
-    case Op::Power: return Pow(a, b);
-    case Op::Exp: return Exp(a);
-    case Op::Log: return Log(a);
-    case Op::Sqrt: return Sqrt(a);
-    case Op::Sin: return Sin(a);
-    case Op::Cos: return Cos(a);
-    case Op::Tan: return Tan(a);
-    case Op::Tanh: return Tanh(a);
-    case Op::Abs: return Abs(a);
-    case Op::Min: return Min(a, b);
-    case Op::Max: return Max(a, b);
-    default: return a;
+    case Op::Add:
+        return a + b;
+    case Op::Subtract:
+        return a - b;
+    case Op::Multiply:
+        return a * b;
+    case Op::Divide:
+        return a / b;
+    case Op::Power:
+        return Pow(a, b);
+    case Op::Exp:
+        return Exp(a);
+    case Op::Log:
+        return Log(a);
+    case Op::Sqrt:
+        return Sqrt(a);
+    case Op::Sin:
+        return Sin(a);
+    case Op::Cos:
+        return Cos(a);
+    case Op::Tan:
+        return Tan(a);
+    case Op::Tanh:
+        return Tanh(a);
+    case Op::Abs:
+        return Abs(a);
+    case Op::Min:
+        return Min(a, b);
+    case Op::Max:
+        return Max(a, b);
+    default:
+        return a;
     }
 }
 
@@ -418,9 +443,11 @@ void FoldConstants(Node& n) {
     };
     switch (n.Type) {
     case Node::Kind::Number:
-    case Node::Kind::Variable: return;
+    case Node::Kind::Variable:
+        return;
     case Node::Kind::Parameter:
-    case Node::Kind::Constant: break;
+    case Node::Kind::Constant:
+        break;
     case Node::Kind::Negate:
         if (!known())
             return;
@@ -448,7 +475,9 @@ public:
 
     void Emit(const Node& n) {
         switch (n.Type) {
-        case Node::Kind::Number: Push({Op::Constant, 0, n.Number}); return;
+        case Node::Kind::Number:
+            Push({Op::Constant, 0, n.Number});
+            return;
         case Node::Kind::Variable:
             uses_[static_cast<std::size_t>(n.Index)] = true;
             Push({Op::Variable, n.Index, 0.0});
@@ -460,7 +489,8 @@ public:
         case Node::Kind::Parameter:
         case Node::Kind::Constant:  // folded into numbers
         case Node::Kind::Binary:
-        case Node::Kind::Call: break;
+        case Node::Kind::Call:
+            break;
         }
         if (n.Operands.size() == 1) {
             Emit(*n.Operands[0]);
@@ -502,10 +532,18 @@ private:
     // a - c is compiled as a + (-c): the same double, as IEEE subtraction is addition of the negation.
     void EmitWithConstantRight(Op code, double c) {
         switch (code) {
-        case Op::Add: Replace({Op::AddConstant, 0, c}); return;
-        case Op::Subtract: Replace({Op::AddConstant, 0, -c}); return;
-        case Op::Multiply: Replace({Op::MultiplyConstant, 0, c}); return;
-        case Op::Divide: Replace({Op::DivideByConstant, 0, c}); return;
+        case Op::Add:
+            Replace({Op::AddConstant, 0, c});
+            return;
+        case Op::Subtract:
+            Replace({Op::AddConstant, 0, -c});
+            return;
+        case Op::Multiply:
+            Replace({Op::MultiplyConstant, 0, c});
+            return;
+        case Op::Divide:
+            Replace({Op::DivideByConstant, 0, c});
+            return;
         default:  // Power
             if (const auto n = SmallInteger(c)) {
                 if (*n == 2)
@@ -522,10 +560,18 @@ private:
     // Addition and multiplication commute in floating point too, so c + a is a + c.
     void EmitWithConstantLeft(Op code, double c) {
         switch (code) {
-        case Op::Add: Replace({Op::AddConstant, 0, c}); return;
-        case Op::Subtract: Replace({Op::SubtractFromConstant, 0, c}); return;
-        case Op::Multiply: Replace({Op::MultiplyConstant, 0, c}); return;
-        default: Replace({Op::DivideConstantBy, 0, c}); return;  // Divide
+        case Op::Add:
+            Replace({Op::AddConstant, 0, c});
+            return;
+        case Op::Subtract:
+            Replace({Op::SubtractFromConstant, 0, c});
+            return;
+        case Op::Multiply:
+            Replace({Op::MultiplyConstant, 0, c});
+            return;
+        default:
+            Replace({Op::DivideConstantBy, 0, c});
+            return;  // Divide
         }
     }
 

@@ -73,24 +73,24 @@ private:
 using Parameters = std::map<std::string, double, std::less<>>;
 
 // One step of the postfix code. Binary operations take the top two entries of the stack (a below
-// b) and leave one; the ...Constant forms take their second operand from Number.
+// b) and leave one; the ...Constant forms take their constant operand from Number.
 enum class Op : std::uint8_t {
-    Constant,          // push Number
-    Variable,          // push variables[Index]
+    Constant,  // push Number
+    Variable,  // push variables[Index]
     Add,
     Subtract,
     Multiply,
     Divide,
-    Power,             // a^b, both on the stack
-    AddConstant,       // a + Number (a - c is compiled as a + (-c), which is the same double)
+    Power,                 // a^b, both on the stack
+    AddConstant,           // a + Number (a - c is compiled as a + (-c), which is the same double)
     SubtractFromConstant,  // Number - a
-    MultiplyConstant,  // a * Number
-    DivideByConstant,  // a / Number
-    DivideConstantBy,  // Number / a
+    MultiplyConstant,      // a * Number
+    DivideByConstant,      // a / Number
+    DivideConstantBy,      // Number / a
     Negate,
-    Square,            // a * a
-    IntegerPower,      // a^Index by repeated multiplication
-    RealPower,         // a^Number, Number not an integer
+    Square,        // a * a
+    IntegerPower,  // a^Index by repeated multiplication
+    RealPower,     // a^Number, Number not an integer
     Exp,
     Log,
     Sqrt,
@@ -138,9 +138,8 @@ public:
     // The value and the exact derivative with respect to one variable.
     Dual<double> ValueAndDerivative(std::span<const double> variables, std::size_t variable) const {
         CheckCount(variables.size());
-        return Run<Dual<double>>([variables, variable](std::size_t i) {
-            return Dual<double>(variables[i], i == variable ? 1.0 : 0.0);
-        });
+        return Run<Dual<double>>(
+            [variables, variable](std::size_t i) { return Dual<double>(variables[i], i == variable ? 1.0 : 0.0); });
     }
 
     // The value and the exact first and second derivatives with respect to one variable (an exact
@@ -200,32 +199,91 @@ T Program::RunOn(T* stack, Load& load) const {
     T* top = stack - 1;  // the top entry; the stack starts empty
     for (const Instruction& in : code_) {
         switch (in.Code) {
-        case Op::Constant: *++top = T(in.Number); break;
-        case Op::Variable: *++top = load(static_cast<std::size_t>(in.Index)); break;
-        case Op::Add: top[-1] = top[-1] + top[0]; --top; break;
-        case Op::Subtract: top[-1] = top[-1] - top[0]; --top; break;
-        case Op::Multiply: top[-1] = top[-1] * top[0]; --top; break;
-        case Op::Divide: top[-1] = top[-1] / top[0]; --top; break;
-        case Op::Power: top[-1] = Pow(top[-1], top[0]); --top; break;
-        case Op::AddConstant: *top = *top + in.Number; break;
-        case Op::SubtractFromConstant: *top = in.Number - *top; break;
-        case Op::MultiplyConstant: *top = *top * in.Number; break;
-        case Op::DivideByConstant: *top = *top / in.Number; break;
-        case Op::DivideConstantBy: *top = in.Number / *top; break;
-        case Op::Negate: *top = -*top; break;
-        case Op::Square: *top = *top * *top; break;
-        case Op::IntegerPower: *top = IntegerPower(*top, in.Index); break;
-        case Op::RealPower: *top = Pow(*top, in.Number); break;
-        case Op::Exp: *top = Exp(*top); break;
-        case Op::Log: *top = Log(*top); break;
-        case Op::Sqrt: *top = Sqrt(*top); break;
-        case Op::Sin: *top = Sin(*top); break;
-        case Op::Cos: *top = Cos(*top); break;
-        case Op::Tan: *top = Tan(*top); break;
-        case Op::Tanh: *top = Tanh(*top); break;
-        case Op::Abs: *top = Abs(*top); break;
-        case Op::Min: top[-1] = Min(top[-1], top[0]); --top; break;
-        case Op::Max: top[-1] = Max(top[-1], top[0]); --top; break;
+        case Op::Constant:
+            *++top = T(in.Number);
+            break;
+        case Op::Variable:
+            *++top = load(static_cast<std::size_t>(in.Index));
+            break;
+        case Op::Add:
+            top[-1] = top[-1] + top[0];
+            --top;
+            break;
+        case Op::Subtract:
+            top[-1] = top[-1] - top[0];
+            --top;
+            break;
+        case Op::Multiply:
+            top[-1] = top[-1] * top[0];
+            --top;
+            break;
+        case Op::Divide:
+            top[-1] = top[-1] / top[0];
+            --top;
+            break;
+        case Op::Power:
+            top[-1] = Pow(top[-1], top[0]);
+            --top;
+            break;
+        case Op::AddConstant:
+            *top = *top + in.Number;
+            break;
+        case Op::SubtractFromConstant:
+            *top = in.Number - *top;
+            break;
+        case Op::MultiplyConstant:
+            *top = *top * in.Number;
+            break;
+        case Op::DivideByConstant:
+            *top = *top / in.Number;
+            break;
+        case Op::DivideConstantBy:
+            *top = in.Number / *top;
+            break;
+        case Op::Negate:
+            *top = -*top;
+            break;
+        case Op::Square:
+            *top = *top * *top;
+            break;
+        case Op::IntegerPower:
+            *top = IntegerPower(*top, in.Index);
+            break;
+        case Op::RealPower:
+            *top = Pow(*top, in.Number);
+            break;
+        case Op::Exp:
+            *top = Exp(*top);
+            break;
+        case Op::Log:
+            *top = Log(*top);
+            break;
+        case Op::Sqrt:
+            *top = Sqrt(*top);
+            break;
+        case Op::Sin:
+            *top = Sin(*top);
+            break;
+        case Op::Cos:
+            *top = Cos(*top);
+            break;
+        case Op::Tan:
+            *top = Tan(*top);
+            break;
+        case Op::Tanh:
+            *top = Tanh(*top);
+            break;
+        case Op::Abs:
+            *top = Abs(*top);
+            break;
+        case Op::Min:
+            top[-1] = Min(top[-1], top[0]);
+            --top;
+            break;
+        case Op::Max:
+            top[-1] = Max(top[-1], top[0]);
+            --top;
+            break;
         }
     }
     return *top;

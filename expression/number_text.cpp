@@ -16,7 +16,7 @@ namespace {
 char LocaleDecimalPoint() {
     const std::lconv* conventions = std::localeconv();
     return conventions && conventions->decimal_point && conventions->decimal_point[0] ? conventions->decimal_point[0]
-                                                                                       : '.';
+                                                                                      : '.';
 }
 
 }  // namespace

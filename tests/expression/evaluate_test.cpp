@@ -22,9 +22,7 @@ const Parameters kParameters = {{"sigma", 2.0}, {"alpha", 0.5}};
 
 Program CompileXU(std::string_view text) { return Compile(text, "k", kXU, kParameters); }
 
-double Relative(double got, double expected) {
-    return std::fabs(got - expected) / std::max(1.0, std::fabs(expected));
-}
+double Relative(double got, double expected) { return std::fabs(got - expected) / std::max(1.0, std::fabs(expected)); }
 
 struct Case {
     std::string_view Text;
@@ -45,13 +43,13 @@ const Case kCases[] = {
     {"u^0", 1.0, 2.0, 1.0, 0.0, 0.0},
     {"(1 + u)^3", 0.0, 1.0, 8.0, 12.0, 0.0},
     {"1 + u^2*x", 2.0, 3.0, 19.0, 12.0, 9.0},
-    {"-u^2", 0.0, 3.0, -9.0, -6.0, 0.0},            // -(u^2), not (-u)^2
+    {"-u^2", 0.0, 3.0, -9.0, -6.0, 0.0},  // -(u^2), not (-u)^2
     {"(-u)^3", 0.0, 2.0, -8.0, -12.0, 0.0},
-    {"2^3^2 + 0*u", 0.0, 1.0, 512.0, 0.0, 0.0},     // 2^(3^2)
+    {"2^3^2 + 0*u", 0.0, 1.0, 512.0, 0.0, 0.0},  // 2^(3^2)
     {"(2^3)^2", 0.0, 1.0, 64.0, 0.0, 0.0},
     {"2^-1*u", 0.0, 3.0, 1.5, 0.5, 0.0},
-    {"1 - u - x", 2.0, 3.0, -4.0, -1.0, -1.0},      // (1 - u) - x
-    {"12/u/x", 2.0, 3.0, 2.0, -2.0 / 3.0, -1.0},    // (12/u)/x
+    {"1 - u - x", 2.0, 3.0, -4.0, -1.0, -1.0},    // (1 - u) - x
+    {"12/u/x", 2.0, 3.0, 2.0, -2.0 / 3.0, -1.0},  // (12/u)/x
     {"x/u", 2.0, 4.0, 0.5, -0.125, 0.25},
     {"2/u", 0.0, 4.0, 0.5, -0.125, 0.0},
     {"3 - u", 0.0, 1.0, 2.0, -1.0, 0.0},
@@ -68,13 +66,13 @@ const Case kCases[] = {
     {"abs(u - 1)", 0.0, 0.5, 0.5, -1.0, 0.0},
     {"abs(u - 1)", 0.0, 1.0, 0.0, 1.0, 0.0, false},  // the kink: the right-hand slope
     {"min(u, x)", 2.0, 1.0, 1.0, 1.0, 0.0},
-    {"min(u, x)", 2.0, 2.0, 2.0, 1.0, 0.0, false},   // a tie follows the first argument
+    {"min(u, x)", 2.0, 2.0, 2.0, 1.0, 0.0, false},  // a tie follows the first argument
     {"max(u, x)", 2.0, 1.0, 2.0, 0.0, 1.0},
     {"max(u, x)", 2.0, 2.0, 2.0, 1.0, 0.0, false},
     {"pow(u, x)", 3.0, 2.0, 8.0, 12.0, 8.0 * Ln2},
     {"x^u", 2.0, 3.0, 8.0, 8.0 * Ln2, 12.0},
     {"u^x", 0.5, 0.0, 0.0, std::numeric_limits<double>::infinity(), 0.0, false},
-    {"pi*e + 0*u", 0.0, 1.0, std::numbers::pi * E, 0.0, 0.0},
+    {"pi*e + 0*u", 0.0, 1.0, std::numbers::pi* E, 0.0, 0.0},
     {"1e-3*u + .5e+1 + 2.*x", 1.0, 1.0, 7.001, 1e-3, 2.0},
     {"sigma*exp(-x^2/2)*u", 0.0, 1.5, 3.0, 2.0, 0.0},
 };
@@ -138,14 +136,15 @@ const SecondCase kSecondCases[] = {
     {"1/x", 2.0, 0.5, -0.25, 0.25},
     {"x^-2", 2.0, 0.25, -0.25, 0.375},
     {"x^2.5", 4.0, 32.0, 20.0, 7.5},
-    {"sin(x)/x", 1.0, std::sin(1.0), std::cos(1.0) - std::sin(1.0), -std::sin(1.0) - 2.0 * (std::cos(1.0) - std::sin(1.0))},
+    {"sin(x)/x", 1.0, std::sin(1.0), std::cos(1.0) - std::sin(1.0),
+     -std::sin(1.0) - 2.0 * (std::cos(1.0) - std::sin(1.0))},
     {"tanh(x)", 0.3, std::tanh(0.3), 1.0 - std::pow(std::tanh(0.3), 2),
      -2.0 * std::tanh(0.3) * (1.0 - std::pow(std::tanh(0.3), 2))},
     {"tan(x)", 0.3, std::tan(0.3), 1.0 + std::pow(std::tan(0.3), 2),
      2.0 * std::tan(0.3) * (1.0 + std::pow(std::tan(0.3), 2))},
     {"cos(x)^2", 0.4, std::pow(std::cos(0.4), 2), -std::sin(0.8), -2.0 * std::cos(0.8)},
     {"x^x", 2.0, 4.0, 4.0 * (Ln2 + 1.0), 4.0 * ((Ln2 + 1.0) * (Ln2 + 1.0) + 0.5)},
-    {"pow(2, x)", 3.0, 8.0, 8.0 * Ln2, 8.0 * Ln2 * Ln2},
+    {"pow(2, x)", 3.0, 8.0, 8.0 * Ln2, 8.0 * Ln2* Ln2},
 };
 
 TEST(EvaluateNested, SecondDerivativesMatchTheClosedForm) {
@@ -208,7 +207,7 @@ TEST(EvaluateFaults, NonFiniteValuesAndSlopesReachTheCaller) {
         {"log(u)", 0.0, false},
         {"1/u", 0.0, false},
         {"sqrt(u)", -1.0, false},
-        {"sqrt(u)", 0.0, true},      // value 0, slope infinite
+        {"sqrt(u)", 0.0, true},  // value 0, slope infinite
         {"u^0.5", 0.0, true},
         {"min(log(u), 1)", -1.0, false},  // min and max do not hide a NaN in either place
         {"min(1, log(u))", -1.0, false},

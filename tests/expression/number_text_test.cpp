@@ -17,8 +17,26 @@ using namespace expression;
 namespace {
 
 const double kValues[] = {
-    5.0, 0.25, 0.001, 1e21, 1e-7, 2.5e-7, 100.0, 1e16, 123456789012345680000.0, 1.0 / 3.0, std::numbers::pi,
-    1.5e300, 2.2250738585072014e-308, std::numeric_limits<double>::max(), 0.1 + 0.2, 65536.5, 1e-5, 0.0, -0.0, -2.5,
+    5.0,
+    0.25,
+    0.001,
+    1e21,
+    1e-7,
+    2.5e-7,
+    100.0,
+    1e16,
+    123456789012345680000.0,
+    1.0 / 3.0,
+    std::numbers::pi,
+    1.5e300,
+    2.2250738585072014e-308,
+    std::numeric_limits<double>::max(),
+    0.1 + 0.2,
+    65536.5,
+    1e-5,
+    0.0,
+    -0.0,
+    -2.5,
 };
 
 std::string StandardText(double v) {
@@ -43,7 +61,8 @@ TEST_F(CommaLocale, PortableTextsAreTheStandardOnesWhateverTheLocale) {
             ASSERT_TRUE(portable::ParseNumber(text).has_value()) << text;
             EXPECT_EQ(*portable::ParseNumber(text), std::fabs(v)) << text;
         }
-        for (const char* text : {"0.1", ".5", "2.", "1.e5", "7E-3", "1e+021", "0.30000000000000004", "9007199254740993"}) {
+        for (const char* text :
+             {"0.1", ".5", "2.", "1.e5", "7E-3", "1e+021", "0.30000000000000004", "9007199254740993"}) {
             double standard = 0.0;
             std::from_chars(text, text + std::char_traits<char>::length(text), standard);
             EXPECT_EQ(portable::ParseNumber(text), standard) << text;

@@ -4,9 +4,9 @@
 
 #include <array>
 #include <ostream>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "expression/expression.h"
 #include "tests/support/expect_throw_msg.h"
@@ -165,13 +165,13 @@ TEST(Code, IntegerPowersAreMultiplicationsAndConstantsAreFolded) {
         std::string_view Text;
         std::size_t Length;
     } const cases[] = {
-        {"u^2", 2},            // u; square
-        {"u^sigma", 2},        // the parameter is a constant: the same code
+        {"u^2", 2},      // u; square
+        {"u^sigma", 2},  // the parameter is a constant: the same code
         {"u^1", 1},
-        {"u^5", 2},            // u; the integer power
-        {"2*pi*u", 2},         // u; times 2 pi
-        {"u*2*pi", 3},         // (u*2)*pi: not reassociated, which would change the value
-        {"1 + exp(0)*u^2", 4}, // u; square; times 1; plus 1
+        {"u^5", 2},             // u; the integer power
+        {"2*pi*u", 2},          // u; times 2 pi
+        {"u*2*pi", 3},          // (u*2)*pi: not reassociated, which would change the value
+        {"1 + exp(0)*u^2", 4},  // u; square; times 1; plus 1
         {"sigma^2 - 1", 1},
         {"x^u", 3},
     };
