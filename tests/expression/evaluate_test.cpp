@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "expression/expression.h"
 
@@ -28,7 +29,7 @@ struct Case {
     std::string_view Text;
     double X, U;
     double Value, DU, DX;  // by hand
-    bool Smooth = true;    // false at a kink, where a difference quotient straddles the two sides
+    bool Smooth = true;    // false at a kink
 };
 
 const double E = std::exp(1.0);
@@ -80,6 +81,7 @@ const Case kCases[] = {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.Text << " at x=" << c.X << ", u=" << c.U; }
 
 class Evaluate : public ::testing::TestWithParam<Case> {};
+class Differences : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Evaluate, ValueAndExactDerivativesMatchTheClosedForm) {
     const Case& c = GetParam();
@@ -100,10 +102,8 @@ TEST_P(Evaluate, ValueAndExactDerivativesMatchTheClosedForm) {
     EXPECT_LT(Relative(dx.Derivative, c.DX), 1e-14) << "d/dx " << dx.Derivative;
 }
 
-TEST_P(Evaluate, ExactDerivativesAgreeWithCentralDifferences) {
+TEST_P(Differences, AgreeWithTheExactDerivatives) {
     const Case& c = GetParam();
-    if (!c.Smooth)
-        GTEST_SKIP() << "a kink";
     const Program p = CompileXU(c.Text);
     for (std::size_t v = 0; v < 2; ++v) {
         std::array<double, 2> at = {c.X, c.U};
@@ -121,6 +121,17 @@ TEST_P(Evaluate, ExactDerivativesAgreeWithCentralDifferences) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Expressions, Evaluate, ::testing::ValuesIn(kCases));
+
+// A difference quotient straddles a kink, so there the slopes are checked by hand alone.
+std::vector<Case> SmoothCases() {
+    std::vector<Case> smooth;
+    for (const Case& c : kCases)
+        if (c.Smooth)
+            smooth.push_back(c);
+    return smooth;
+}
+
+INSTANTIATE_TEST_SUITE_P(SmoothExpressions, Differences, ::testing::ValuesIn(SmoothCases()));
 
 // Second derivatives through Dual<Dual<double>> seeded with x = ((x, 1), (1, 0)).
 struct SecondCase {
