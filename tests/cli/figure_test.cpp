@@ -373,7 +373,7 @@ TEST_F(CliFigure, TheSolutionFigureShowsTheChosenTimesInEveryFileType) {
         EXPECT_EQ(contents.viewBox, "0 0 640 480");
         for (const std::string& text :
              {names[0], names[1], names[2], std::string("reference"), std::string("x"), std::string("u"),
-              "sigma = 2, sum-power conductivity, picard solver, 10 x " + std::to_string(m) + ", eps = 0.01"})
+              "sigma = 2, sum-power conductivity, picard solver, N x M = 10 x " + std::to_string(m) + ", eps = 0.01"})
             EXPECT_TRUE(contents.texts.contains(QString::fromStdString(text + "|")))
                 << text << " in " << contents.texts.toStdString();
         for (const char* colour : {"#0000ff", "#ff0000", "#008000"})
