@@ -108,38 +108,6 @@ void PlaceTicks(AxisLayout& a, const Extent& e, int maxTicks, char separator, co
     }
 }
 
-// The ticks of a logarithmic axis are not evenly spaced: those whose labels would come closer to a
-// kept one's than gap pixels are dropped, the kept ones chosen by rank (5, 2, ... times a decade
-// in that order), after the ticks nearest the ends and the decades, which are always kept (the
-// tick count already keeps decades apart). Along the axis' length pixels, a tick's label takes
-// size(label) pixels centred on it.
-template <class Size>
-void ThinCrowdedLabels(AxisLayout& a, int length, int gap, Size size) {
-    if (!a.Logarithmic || a.Ticks.size() < 3 || a.LabelWidth == 0)
-        return;
-    std::vector<std::size_t> order(a.Ticks.size());
-    for (std::size_t k = 0; k < order.size(); ++k)
-        order[k] = k;
-    std::stable_sort(order.begin(), order.end(),
-                     [&a](std::size_t x, std::size_t y) { return a.Ticks[x].Rank < a.Ticks[y].Rank; });
-    std::vector<std::size_t> kept;
-    for (const std::size_t k : order) {
-        const double at = a.Fraction(a.Ticks[k].Value) * length;
-        const int extent = size(a.Ticks[k].Label);
-        const bool clear = std::all_of(kept.begin(), kept.end(), [&](std::size_t j) {
-            const double distance = std::abs(a.Fraction(a.Ticks[j].Value) * length - at);
-            return distance >= (extent + size(a.Ticks[j].Label)) / 2.0 + gap;
-        });
-        if (clear || a.Ticks[k].Rank <= 0)
-            kept.push_back(k);
-    }
-    std::sort(kept.begin(), kept.end());
-    std::vector<AxisTick> ticks;
-    for (const std::size_t k : kept)
-        ticks.push_back(a.Ticks[k]);
-    a.Ticks = std::move(ticks);
-}
-
 // The bottom axis' ticks for a plot length pixels wide: as many as about one per 40 pixels, fewer
 // while their labels, 10 pixels apart, would not fit side by side; on a logarithmic axis, whose
 // ticks are not evenly spaced, those whose labels would come within 12 pixels of another's are
@@ -364,6 +332,32 @@ ChartLayout LayOutChart(const TChart& chart, LayoutRect outer, LayoutRect inner,
     layout.PlotRoom = room;
     layout.Plot = LayOutPlot(chart, room, metrics, outer.Width);
     return layout;
+}
+
+void ThinCrowdedLabels(AxisLayout& a, int length, int gap, const std::function<int(const std::string&)>& size) {
+    if (!a.Logarithmic || a.Ticks.size() < 3 || a.LabelWidth == 0)
+        return;
+    std::vector<std::size_t> order(a.Ticks.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&a](std::size_t x, std::size_t y) { return a.Ticks[x].Rank < a.Ticks[y].Rank; });
+    std::vector<std::size_t> kept;
+    for (const std::size_t k : order) {
+        const double at = a.Fraction(a.Ticks[k].Value) * length;
+        const int extent = size(a.Ticks[k].Label);
+        const bool clear = std::all_of(kept.begin(), kept.end(), [&](std::size_t j) {
+            const double distance = std::abs(a.Fraction(a.Ticks[j].Value) * length - at);
+            return distance >= (extent + size(a.Ticks[j].Label)) / 2.0 + gap;
+        });
+        if (clear || a.Ticks[k].Rank <= 0)
+            kept.push_back(k);
+    }
+    std::sort(kept.begin(), kept.end());
+    std::vector<AxisTick> ticks;
+    for (const std::size_t k : kept)
+        ticks.push_back(a.Ticks[k]);
+    a.Ticks = std::move(ticks);
 }
 
 double PlotLayout::XPixel(double x) const {

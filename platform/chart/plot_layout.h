@@ -61,6 +61,14 @@ struct PlotLayout {
 inline constexpr int TickLength = 4;  // pixels an axis tick reaches out of the plot
 inline constexpr int LabelGap = 3;    // pixels between a tick and its label, or a label and a title
 
+// The ticks of a logarithmic axis are not evenly spaced: those whose labels would come closer to a
+// kept one's than gap pixels are dropped, the kept ones chosen by rank (AxisTick::Rank: 5, 2, ...
+// times a decade in that order), after the ticks nearest the ends and the decades, which are
+// always kept (the tick count already keeps decades apart). Along the axis' length pixels, a
+// tick's label takes size(label) pixels centred on it. A linear axis, or one without labels, is
+// left as it is.
+void ThinCrowdedLabels(AxisLayout& a, int length, int gap, const std::function<int(const std::string&)>& size);
+
 // Lays the plot out in room, the part of the chart left after the bevel, title and legend.
 // No label is wider than a quarter of the chart's width; where one would be, the axis keeps its
 // ticks unlabelled.
