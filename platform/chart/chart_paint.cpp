@@ -80,6 +80,8 @@ void ScaleFont(QPainter& p, double scale) {
 
 // A line that would not fit even alone is drawn in a smaller font, as the layout measured it.
 void DrawTitle(QPainter& p, const std::vector<TitleLine>& title) {
+    if (title.empty())
+        return;
     p.setPen(Qt::black);
     for (const TitleLine& line : title) {
         p.save();
