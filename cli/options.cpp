@@ -183,7 +183,9 @@ void ParseTimes(std::string_view text, Options& options) {
 
 void SetFigure(Options& options, std::string_view option, FigureFormat format, std::string_view path) {
     if (options.Figure)
-        throw EUsageError("--plot and --png name the same figure: give one of them");
+        throw EUsageError(options.Figure->Path == path
+                              ? "--plot and --png name the same figure: give one of them"
+                              : "--plot and --png each ask for the run's one figure: give one of them");
     if (path.empty())
         throw EUsageError(std::string(option) + " needs a file name");
     options.Figure = FigureTarget{std::string(path), format};

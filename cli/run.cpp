@@ -92,7 +92,7 @@ solver::IterationObserver IterationWriter(OutputFormat format, LayerText& text, 
         return {};
     return [&text, &figures](std::int32_t layer, std::int32_t iteration, double maxChange, double residual) {
         text.Iteration(layer, iteration, maxChange, residual);
-        figures.Iteration(layer, iteration, maxChange);
+        figures.Iteration(layer, iteration, maxChange, residual);
     };
 }
 

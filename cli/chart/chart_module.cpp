@@ -118,6 +118,7 @@ void SetUpFigure(chart::TChart& chart, const LumbraFigure& figure) {
         a.axis.Maximum = a.max;
         a.axis.Padding = FigurePadding;
     }
+    chart.BottomAxis.WholeNumbers = figure.xWholeNumbers != 0;
     for (std::int32_t k = 0; k < figure.lineCount; ++k) {
         const LumbraFigureLine& line = figure.lines[k];
         auto series = std::make_unique<chart::TLineSeries>();

@@ -523,6 +523,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--sigma", "2", "--plot", "png"},
                   "--plot needs a file name ending in .png, .svg or .pdf, not 'png'"},
         UsageCase{{"--sigma", "2", "--plot", "a.png", "--png", "b.png"},
+                  "--plot and --png each ask for the run's one figure: give one of them"},
+        UsageCase{{"--sigma", "2", "--png", "a.png", "--plot", "a.png"},
                   "--plot and --png name the same figure: give one of them"},
         UsageCase{{"--sigma", "2", "--scale", "2"}, "--scale needs --plot, --png or --animate"},
         UsageCase{{"--sigma", "2", "--size", "10x10"}, "--size needs --plot, --png or --animate"},

@@ -367,7 +367,7 @@ TEST_F(CliFigure, TheSolutionFigureShowsTheChosenTimesInEveryFileType) {
         EXPECT_EQ(contents.viewBox, "0 0 640 480");
         for (const std::string& text :
              {names[0], names[1], names[2], std::string("reference"), std::string("x"), std::string("u"),
-              "sigma = 2, sum-power conductivity, picard solver, 10 x " + std::to_string(m) + ", eps = 0.01"})
+              "sigma = 2, sum-power conductivity, picard solver, N x M = 10 x " + std::to_string(m) + ", eps = 0.01"})
             EXPECT_TRUE(contents.texts.contains(QString::fromStdString(text + "|")))
                 << text << " in " << contents.texts.toStdString();
         for (const char* colour : {"#0000ff", "#ff0000", "#008000"})
@@ -430,6 +430,33 @@ TEST_F(CliFigure, ErrorsAndIterationsHaveFiguresOfTheirOwn) {
     for (const char* text : {"t = 1.1|", "t = 2|", "eps|", "iteration|", "largest change|", "1e-8|"})
         EXPECT_TRUE(iterations.contains(text)) << text << " in " << iterations.toStdString();
     EXPECT_FALSE(iterations.contains("t = 1|")) << "layer 0 has no iterations";
+}
+
+// What a figure cannot show it says in words: an errors figure of one interval, whose errors are
+// all 0, has nothing for its logarithmic axis; a sum-power study has no order guides. The
+// iterations are counted on whole numbers, and the texts are in the generic sans-serif family,
+// which every SVG viewer has.
+TEST_F(CliFigure, FiguresSayWhatTheyCannotShowInTheGenericSansSerif) {
+    Plot({"--sigma", "2", "--space-steps", "1", "--format", "errors", "--plot", Path("errors.svg")});
+    const QString errors = ReadSvg(Path("errors.svg")).texts;
+    EXPECT_TRUE(errors.contains("Nothing to draw: every error against the reference is 0 or below")) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("|10|")) << "an empty axis from 1 to 10";
+
+    Plot({"--sigma", "2", "--eps", "1e-9", "--refinements", "2", "--format", "study", "--plot", Path("study.svg")});
+    const QString study = ReadSvg(Path("study.svg")).texts;
+    for (const char* text : {"picard solver", "first grid N x M = 10 x 10", "eps = 1e-09", "No order guides"})
+        EXPECT_TRUE(study.contains(text)) << text << " in " << study.toStdString();
+
+    Plot({"--sigma", "2", "--format", "iterations", "--plot", Path("iterations.svg")});
+    const QString iterations = ReadSvg(Path("iterations.svg")).texts;
+    for (const char* text : {"|1|", "|2|", "|3|", "residual|", "largest change|"})
+        EXPECT_TRUE(iterations.contains(text)) << text << " in " << iterations.toStdString();
+    for (const char* fraction : {"|1.0|", "|1.2|", "|1.5|", "|2.5|"})
+        EXPECT_FALSE(iterations.contains(fraction)) << fraction << " in " << iterations.toStdString();
+
+    const std::string bytes = ReadFile(Path("iterations.svg"));
+    EXPECT_NE(bytes.find("font-family=\"sans-serif\""), std::string::npos);
+    EXPECT_EQ(bytes.find("Sans Serif"), std::string::npos);
 }
 
 // A run that fails writes neither its figure nor its animation, whatever stood there before.
