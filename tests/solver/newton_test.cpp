@@ -233,3 +233,57 @@ TEST(LayerNotSettled, CarriesTheLastLargestChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where Picard's iteration settles, Newton's settles too: sigma from 0.5 to 64, both forms, fine
+// and coarse grids in space and time, loose and tight tolerances. The large sigmas are those whose
+// Newton steps stall at the front (Picard's iteration finishes those layers), the fine grids those
+// whose front creeps (the coarser grids start them). Each row runs both solvers; at the tight
+// tolerance their layers agree. (At a loose one a creeping front settles a cell an iteration below
+// eps wherever it stands, so the two may stop far apart.)
+struct NeverFailsCase {
+    double Sigma;
+    ConductivityForm Form;
+    std::int32_t SpaceSteps;
+    std::int32_t TimeSteps;
+    double Eps;
+};
+void PrintTo(const NeverFailsCase& c, std::ostream* os) {
+    *os << "sigma " << c.Sigma << (c.Form == ConductivityForm::MeanPower ? " mean-power " : " sum-power ")
+        << c.SpaceSteps << "x" << c.TimeSteps << " eps " << c.Eps;
+}
+
+class NewtonWherePicardSettles : public testing::TestWithParam<NeverFailsCase> {};
+
+TEST_P(NewtonWherePicardSettles, SettlesEveryLayer) {
+    const NeverFailsCase c = GetParam();
+    GridOptions grid{c.SpaceSteps, c.TimeSteps, c.Eps, c.Form, LayerSolver::Picard};
+    const std::vector<double> picard = Layers(c.Sigma, grid);
+    grid.Solver = LayerSolver::Newton;
+    std::vector<double> newton;
+    ASSERT_NO_THROW(newton = Layers(c.Sigma, grid));
+    ASSERT_EQ(newton.size(), picard.size());
+    if (c.Eps > 1e-6)
+        return;
+    double largest = 0.0;
+    for (std::size_t k = 0; k < picard.size(); ++k)
+        largest = std::max(largest, std::fabs(newton[k] - picard[k]));
+    EXPECT_LE(largest, 1e-6);
+}
+
+std::vector<NeverFailsCase> NeverFailsCases() {
+    std::vector<NeverFailsCase> cases;
+    for (double sigma : {0.5, 2.0, 16.0, 64.0})
+        for (ConductivityForm form : {ConductivityForm::SumPower, ConductivityForm::MeanPower})
+            for (auto [n, m] : {std::pair{1000, 10}, std::pair{1000, 100}, std::pair{10000, 10}})
+                for (double eps : {1e-3, 1e-9})
+                    cases.push_back({sigma, form, n, m, eps});
+    cases.push_back({50.0, ConductivityForm::MeanPower, 16384, 10, 1e-3});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(SigmasFormsGridsAndTolerances, NewtonWherePicardSettles,
+                         testing::ValuesIn(NeverFailsCases()));
+
+}  // namespace
