@@ -32,19 +32,23 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (v[int((NR + 1) / 2)] == ""
 rows=(
   "--sigma 2 --space-steps 10000 --time-steps 10"
   "--sigma 2 --conductivity mean-power --eps 1e-9 --space-steps 100000 --time-steps 10"
-  "--sigma 2 --space-steps 1000000 --time-steps 10"
+  "--sigma 2 --space-steps 1000000 --time-steps 10 nopicard"
   "--sigma 45 --conductivity mean-power --eps 1e-3 --space-steps 20000 --time-steps 10"
   "--sigma 50 --conductivity mean-power --eps 1e-3 --space-steps 100000 --time-steps 10"
   "--sigma 50 --conductivity mean-power --eps 1e-3 --space-steps 16384 --time-steps 10"
 )
 printf '%-86s %8s %8s %8s %10s %10s\n' case newton picard numpy numpy/new picard/new
+# A row marked nopicard skips Picard, which does not settle there within the iteration bound (it
+# stops after minutes).
 for row in "${rows[@]}"; do
+  picard=1
+  [[ $row == *nopicard ]] && picard=0 && row=${row% nopicard}
   : >"$work/n" ; : >"$work/p"; : >"$work/y"
   for ((k = 0; k < runs; ++k)); do
     # shellcheck disable=SC2086
     cpu "$cli" $row --format errors --solver newton >>"$work/n"
     # shellcheck disable=SC2086
-    cpu "$cli" $row --format errors --solver picard >>"$work/p"
+    if ((picard)); then cpu "$cli" $row --format errors --solver picard >>"$work/p"; else echo fail >>"$work/p"; fi
     # shellcheck disable=SC2086
     cpu /usr/bin/python3 tools/newton_peer.py $row --start nested >>"$work/y"
   done

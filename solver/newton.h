@@ -7,11 +7,13 @@
 //   the linear solve     J d = -F by the sweep                NewtonStep
 //   the line search      U + lambda d, lambda = 1, 1/2, ...   LineSearch
 //   the fallback         Picard's step from the same U        PicardStep
+//   Picard finishing     Picard's iteration, one pass a step  FusedPicardStep
 //   the convergence test max |U_new - U| <= eps               LargestChange, Settled
 //   the iteration        the steps above, in a loop           Iterate
-//   the start            grid sequencing                      SequencedStart
+//   the coarser start    nested iteration on coarser grids    Interpolate, SequencedStart
 //
-// and SolveLayerNewton, one layer from the previous one. The choice between Picard and Newton for
+// and SolveLayerNewton, one layer from the previous one, which chooses the start and carries what
+// one layer teaches the next (where the front creeps, where Picard's iteration is the better one). The choice between Picard and Newton for
 // the drivers is layer_dispatch.h's.
 //
 // The stopping rule is Picard's: a layer ends at the first iteration whose largest change over all
