@@ -132,6 +132,7 @@ BENCHMARK(BM_LayerSolver)
     ->Args({10000, 10, 1, 0})
     ->Args({100000, 10, 0, 0})
     ->Args({100000, 10, 1, 0})
+    ->Args({1000000, 10, 1, 1})  // the window's conductivity and eps on a million nodes: Newton alone
     ->Unit(benchmark::kMillisecond);
 
 // The default study's grids (10 x 10, each next one with twice the intervals and four times the

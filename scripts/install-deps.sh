@@ -32,6 +32,7 @@ if [ "$test" = 1 ]; then
     imagemagick                                    # decoding its GIF animations, apart from giflib
     lintian desktop-file-utils appstream bash-completion  # checking the package and what it installs
     python3-numpy                                  # the Python module's arrays
+    python3-scipy                                  # the numpy Newton that scripts/compare-newton.sh times
     python3-pytest python3-matplotlib              # its tests and its example's figure
   )
 fi

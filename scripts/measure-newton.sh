@@ -10,6 +10,9 @@
 #      a grid that either solver cannot settle is listed as such;
 #   4. the window's 10 x 10 grid and the default study (sigma 2): goal, Newton at most 1.5 times
 #      Picard (Google Benchmark, BM_LayerSolver and BM_StudySolver of bench_compute, medians).
+# Beside it: scripts/compare-newton.sh (Newton against the numpy Newton of tools/newton_peer.py,
+# goal at N = 1,000,000 x 10: at most 1/8 of its CPU time) and scripts/measure-newton-table.sh
+# (Newton at most 1.5 times Picard on every row of a table where Picard settles).
 # Builds a Release tree with the benchmarks in build-measure/ (or $LUMBRA_MEASURE_BUILD). Runs by
 # hand, for about ten minutes; never part of the test suite.
 set -euo pipefail

@@ -14,11 +14,11 @@ namespace solver::scheme {
 
 // Layers 1..M by the chosen solver and conductivity form: layers(solveLayer) is handed a function
 // solveLayer(i, previous, cur) that solves layer i (1..M) from previous into cur, both N + 1 values,
-// telling onIteration and onTick of its iterations; the caller walks the layers and keeps them.
+// telling onIteration, onTick and onStep of its iterations; the caller walks the layers and keeps them.
 // The conductivity is chosen once, outside the walk; Newton's arrays are allocated only for Newton.
 template <class Layers>
 void SolveLayersWith(SolverState& s, ConductivityForm form, LayerSolver solver, const IterationObserver& onIteration,
-                     const IterationTick& onTick, Layers&& layers) {
+                     const IterationTick& onTick, const StepObserver& onStep, Layers&& layers) {
     NewtonWork work;
     if (solver == LayerSolver::Newton)
         work.Resize(s.SpaceSteps);
@@ -26,9 +26,9 @@ void SolveLayersWith(SolverState& s, ConductivityForm form, LayerSolver solver, 
         const double factor = SweepFactor(s);
         layers([&](std::int32_t i, const double* previous, double* cur) {
             if (solver == LayerSolver::Newton)
-                SolveLayerNewton(s, work, conductivity, factor, i, previous, cur, onIteration, onTick);
+                SolveLayerNewton(s, work, conductivity, factor, i, previous, cur, onIteration, onTick, onStep);
             else
-                SolveLayer(s, conductivity, factor, i, previous, cur, onIteration, onTick);
+                SolveLayer(s, conductivity, factor, i, previous, cur, onIteration, onTick, onStep);
         });
     });
 }

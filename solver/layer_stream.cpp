@@ -13,7 +13,8 @@
 namespace solver {
 
 void StreamComputation(SolverState& s, const GridOptions& grid, const LayerObserver& onLayer,
-                       const IterationObserver& onIteration, const IterationTick& onTick) {
+                       const IterationObserver& onIteration, const IterationTick& onTick,
+                       const StepObserver& onStep) {
     scheme::SetUpGrid(s, grid);
     const auto nodes = static_cast<std::size_t>(s.SpaceSteps) + 1;
     std::vector<double> previous(nodes, 0.0);
@@ -41,7 +42,7 @@ void StreamComputation(SolverState& s, const GridOptions& grid, const LayerObser
 
     pass(0, previous);
     if (s.SpaceSteps >= 1) {
-        scheme::SolveLayersWith(s, grid.Conductivity, grid.Solver, onIteration, onTick, [&](auto&& solveLayer) {
+        scheme::SolveLayersWith(s, grid.Conductivity, grid.Solver, onIteration, onTick, onStep, [&](auto&& solveLayer) {
             for (std::int32_t i = 1; i <= s.TimeSteps; ++i) {
                 solveLayer(i, previous.data(), current.data());
                 pass(i, current);

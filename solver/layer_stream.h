@@ -32,10 +32,11 @@ struct FinishedLayer {
 using LayerObserver = std::function<void(const FinishedLayer& layer)>;
 
 // Sets up s for the grid (Sigma must be stored), then passes layers 0..M in order to onLayer and
-// every iteration to onIteration and onTick. Afterwards s holds the grid's scalars, counts, XNodes and
+// every iteration to onIteration, onTick and onStep. Afterwards s holds the grid's scalars, counts, XNodes and
 // TLayers (what a writer needs beside the layers: x, t, SpaceStep), and empty tables U and Y.
 // A fault raises as the window's compute command would; what onLayer raises ends the run as well.
 void StreamComputation(SolverState& s, const GridOptions& grid, const LayerObserver& onLayer,
-                       const IterationObserver& onIteration = {}, const IterationTick& onTick = {});
+                       const IterationObserver& onIteration = {}, const IterationTick& onTick = {},
+                       const StepObserver& onStep = {});
 
 }  // namespace solver

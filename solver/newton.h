@@ -7,11 +7,13 @@
 //   the linear solve     J d = -F by the sweep                NewtonStep
 //   the line search      U + lambda d, lambda = 1, 1/2, ...   LineSearch
 //   the fallback         Picard's step from the same U        PicardStep
+//   Picard finishing     Picard's iteration, one pass a step  FusedPicardStep
 //   the convergence test max |U_new - U| <= eps               LargestChange, Settled
 //   the iteration        the steps above, in a loop           Iterate
-//   the start            grid sequencing                      SequencedStart
+//   the coarser start    nested iteration on coarser grids    Interpolate, SequencedStart
 //
-// and SolveLayerNewton, one layer from the previous one. The choice between Picard and Newton for
+// and SolveLayerNewton, one layer from the previous one, which chooses the start and carries what
+// one layer teaches the next (where the front creeps, where Picard's iteration is the better one). The choice between Picard and Newton for
 // the drivers is layer_dispatch.h's.
 //
 // The stopping rule is Picard's: a layer ends at the first iteration whose largest change over all
@@ -38,10 +40,18 @@ namespace solver::scheme {
 
 // The fewest intervals of a coarser level.
 inline constexpr std::int32_t MinCoarseIntervals = 64;
-// The stopping rule's floor on the coarser levels.
+// The stopping rule's floor on the coarser levels: they settle to the larger of it and Eps.
 inline constexpr double CoarseEps = 1e-4;
-// Halvings of a Newton step before Picard's step is taken instead.
-inline constexpr int MaxHalvings = 6;
+// Trials of the line search, lambda = 1, 1/2, ..., before Picard's step is taken instead.
+inline constexpr int MaxTrials = 2;
+// Picard steps taken in place of Newton's within a layer after which Picard's iteration finishes it.
+inline constexpr int StallFallbacks = 2;
+// Iterations in a row from the previous layer that heat a cell beyond the iterate's support by more
+// than Eps, after which the layer turns to the coarser grids: the front creeps a cell an iteration.
+inline constexpr int CreepIterations = 6;
+// A layer whose front (the outermost nodes above Eps) moved more cells than this starts the next
+// layer on the coarser grids at once.
+inline constexpr std::int32_t CreepCells = 6;
 // Level 0's iterations from the coarser solution before the layer starts again from the previous
 // layer; a start that works needs a handful.
 inline constexpr std::int32_t MaxSequencedIterations = 50;
@@ -49,8 +59,10 @@ inline constexpr std::int32_t MaxSequencedIterations = 50;
 // Newton's arrays beside the state's work arrays. Level 0's have N + 1 entries each: K and G of
 // the interfaces e = 0..N-1 (entry N unused), F of the nodes 1..N-1 (entries 0 and N unused); the
 // Next ones hold the same at the iterate being tried; Step is Newton's change d at the nodes 0..N.
-// Coarse[l] is level l + 1 of the grid sequence: its count of intervals, its previous layer and
-// its solution at its nodes 0..Intervals.
+// Coarse[l] is level l + 1 of the grid sequence: its count of intervals (about half the finer
+// level's, any count), its previous layer and its solution at its nodes 0..Intervals.
+// What one layer teaches the next: StartCoarse, set where the last layer's front moved more than
+// CreepCells, and PicardFirst, set where Picard's iteration finished the last layer.
 struct NewtonWork {
     struct CoarseLevel {
         std::int32_t Intervals = 0;
@@ -59,26 +71,22 @@ struct NewtonWork {
     std::vector<double> K, G, F, NextK, NextG, NextF;
     std::vector<double> Step;
     std::vector<CoarseLevel> Coarse;
+    bool StartCoarse = false;
+    bool PicardFirst = false;
     void Resize(std::int32_t spaceSteps) {
         const auto nodes = static_cast<std::size_t>(spaceSteps) + 1;
         for (auto* array : {&K, &G, &F, &NextK, &NextG, &NextF, &Step})
             array->assign(nodes, 0.0);
         Coarse.clear();
-        for (std::int32_t n = spaceSteps; n % 2 == 0 && n / 2 >= MinCoarseIntervals; n /= 2) {
+        for (std::int32_t n = (spaceSteps + 1) / 2; n >= MinCoarseIntervals; n = (n + 1) / 2) {
             CoarseLevel& level = Coarse.emplace_back();
-            level.Intervals = n / 2;
-            level.Previous.assign(static_cast<std::size_t>(n / 2) + 1, 0.0);
-            level.Solution.assign(static_cast<std::size_t>(n / 2) + 1, 0.0);
+            level.Intervals = n;
+            level.Previous.assign(static_cast<std::size_t>(n) + 1, 0.0);
+            level.Solution.assign(static_cast<std::size_t>(n) + 1, 0.0);
         }
+        StartCoarse = false;
+        PicardFirst = false;
     }
-};
-
-// How level 0's iterations went, over the layers of one call: Newton steps kept after at least one
-// halving, and iterations that took Picard's step instead. Kept by a test or a measurement that
-// hands one in; the solver never reads it.
-struct NewtonStepCounts {
-    std::int64_t Halved = 0;
-    std::int64_t Picard = 0;
 };
 
 namespace newton_detail {
@@ -173,17 +181,21 @@ struct Trial {
 
 // The line search (backtracking on the residual's largest entry):
 //
-//   lambda = 1, 1/2, ..., 1/2^MaxHalvings:  keep U + lambda d at the first lambda where
+//   lambda = 1, 1/2, ..., 1/2^(MaxTrials-1):  keep U + lambda d at the first lambda where
 //   max |F(U + lambda d)| < max |F(U)|, or = 0.
 //
 // The kept iterate is in Cur with its K, G and F in the Next arrays; none when no lambda lowers the
-// residual. residual is max |F(U)|. A trial that faults raises (the caller's fallback decides).
+// residual. residual is max |F(U)|. A trial's pass stops at the first node that rejects it, so a
+// rejected trial seldom costs a whole pass. A trial that faults raises (the caller's fallback
+// decides). Few trials: where the full step and its half both fail, the model is poor at this
+// iterate and Picard's step, which needs no residual to be tried, is the cheaper way on.
 template <class Conductivity>
 std::optional<Trial> LineSearch(Conductivity& conductivity, const Level& l, double residual) {
     double lambda = 1.0;
-    for (int halving = 0; halving <= MaxHalvings; ++halving, lambda /= 2.0) {
+    for (int trial = 0; trial < MaxTrials; ++trial, lambda /= 2.0) {
         TakeStep(l, lambda);
-        const double next = Residual(conductivity, l, l.Cur);
+        const double next =
+            EvaluateLayer(conductivity, l.Factor, l.N, l.Previous, l.Cur, l.NextK, l.NextG, l.NextF, residual);
         if (next < residual || next == 0.0)
             return Trial{lambda, next};
     }
@@ -217,6 +229,40 @@ inline void PicardStep(const Level& l) {
     SubstituteBack(n, l.Alpha, l.Beta, l.Cur, [](std::int32_t) {});
 }
 
+// Picard's iteration on its own, for the layer's last iterations where Picard's step is the better
+// one: from Iterate into Cur, each interface's conductivity formed as the elimination reaches it
+// (SolveLayer's single pass, without the window's stored coefficients). Returns the largest change
+// over the nodes 0..N.
+template <class Conductivity>
+double FusedPicardStep(Conductivity& conductivity, const Level& l) {
+    using rtl::CheckedAdd;
+    using rtl::CheckedMul;
+    using rtl::CheckedSub;
+    const std::int32_t n = l.N;
+    const double factor = l.Factor;
+    const double* const iterate = l.Iterate;
+    l.Alpha[1] = 0.0;
+    l.Beta[1] = 0.0;
+    double left = n > 1 ? conductivity(iterate[1], iterate[0]) : 0.0;
+    EliminateForward(
+        n,
+        [&](std::int32_t j) {
+            const double a = CheckedMul(factor, left);
+            const double right = conductivity(iterate[j], iterate[j + 1]);
+            const double b = CheckedMul(factor, right);
+            const double c = CheckedAdd(CheckedAdd(a, b), 1.0);
+            left = right;
+            return TridiagonalRow{a, b, c, l.Previous[j]};
+        },
+        l.Alpha, l.Beta);
+    l.Cur[0] = 0.0;
+    l.Cur[n] = 0.0;
+    double largest = std::max(std::fabs(CheckedSub(l.Cur[0], iterate[0])), std::fabs(CheckedSub(l.Cur[n], iterate[n])));
+    SubstituteBack(n, l.Alpha, l.Beta, l.Cur,
+                   [&](std::int32_t j) { largest = std::max(largest, std::fabs(CheckedSub(l.Cur[j], iterate[j]))); });
+    return largest;
+}
+
 // The convergence test: the largest change over the nodes 0..N, the two ends included,
 //
 //   max_j |U_new[j] - U[j]|,
@@ -230,125 +276,197 @@ inline double LargestChange(const Level& l) {
 }
 inline bool Settled(double largestChange, double eps) { return !(largestChange > eps); }
 
+// The outermost nodes of u[0..n] above a threshold; First > Last where there is none.
+struct Support {
+    std::int32_t First, Last;
+};
+inline Support SupportAbove(const double* u, std::int32_t n, double threshold) {
+    Support s{0, n};
+    while (s.First <= n && !(u[s.First] > threshold))
+        ++s.First;
+    while (s.Last >= s.First && !(u[s.Last] > threshold))
+        --s.Last;
+    return s;
+}
+
+// How an iteration on one level went.
 struct Outcome {
-    bool Settled;
-    double LastChange;  // the largest change of the last iteration
+    enum class End {
+        Settled,   // the convergence test passed
+        Bound,     // maxIterations iterations did not settle it
+        Creeping,  // the front crept a cell an iteration CreepIterations times in a row
+    } How;
+    double LastChange;         // the largest change of the last iteration
+    std::int32_t Iterations;   // the iterations performed
+    bool PicardFinished;       // Picard's iteration took over after StallFallbacks fallbacks
+};
+
+// What an iteration is asked to do beside its equations.
+struct IterateOptions {
+    double Eps;
+    std::int32_t MaxIterations;
+    bool WantsResidual;        // the residual at every iterate, for an observer
+    bool WatchCreeping;        // stop with Creeping where the front creeps (a start from the previous layer)
+    bool PicardFirst;          // Picard's iteration from the start
 };
 
 // The safeguarded iteration on level l from Iterate, whose residual is residual and whose K, G and
-// F are formed, until the convergence test passes or maxIterations iterations have not settled it.
-// Cur holds the last iterate. told(iteration, largestChange, residual) hears of each iteration, with
-// the residual at the new iterate where wantsResidual, else with 0 at the last one.
+// F are formed, until the convergence test passes, maxIterations iterations have not settled it or
+// (where watched) the front creeps. Cur holds the last iterate. told(iteration, largestChange,
+// residual, step) hears of each iteration, with the residual at the new iterate where
+// WantsResidual, else with 0 where none was formed.
 //
 // An iteration solves for Newton's step and searches along it; where the search keeps nothing, or
 // the step or a trial faults (a zero divisor, an overflow: a failed step, not a fault of the
-// equations), Picard's step from the same iterate is taken. So an iteration is never worse than
-// Picard's, and faults that the equations themselves raise (in the conductivities at an accepted
-// iterate, in a Picard step) are raised with the window's messages.
+// equations), Picard's step from the same iterate is taken. After StallFallbacks such steps in a
+// layer Newton's model has shown itself poor here, and Picard's iteration finishes the layer in its
+// own single pass an iteration: an iteration is never worse than Picard's, and a stalled layer costs
+// about what Picard's costs. Faults that the equations themselves raise (in the conductivities at an
+// accepted iterate, in a Picard step) are raised with the window's messages.
 //
 // A Newton step no larger than eps at any node ends the layer whichever step is taken, and is kept
 // without the search: there the residual is at the level of its rounding (about factor times the
-// rounding of a flux), where a lower one cannot be told from a higher one, and the search would
-// reject it seven times and take Picard's step of the same size instead. So the last iteration
+// rounding of a flux), where a lower one cannot be told from a higher one. So the last iteration
 // forms no residual unless one is wanted.
+//
+// Creeping: from the previous layer, each iteration can heat only the one node beyond the
+// iterate's support (ahead of the front the rows are the identity's); where it heats it by more
+// than eps CreepIterations times in a row, the front has far to go and the coarser grids start the
+// layer better.
 template <class Conductivity, class Told>
-Outcome Iterate(Level l, Conductivity& conductivity, double residual, double eps, std::int32_t maxIterations,
-                bool wantsResidual, NewtonStepCounts* counts, Told&& told) {
+Outcome Iterate(Level l, Conductivity& conductivity, double residual, const IterateOptions& o, Told&& told) {
+    const std::int32_t n = l.N;
+    const double eps = o.Eps;
     double maxChange = 1.0;
     std::int32_t iterations = 0;
+    int fallbacks = 0;
+    bool picardOnly = o.PicardFirst;
+    int creeping = 0;
+    Support support{0, -1};
+    if (o.WatchCreeping)
+        support = SupportAbove(l.Iterate, n, 0.0);
     while (!Settled(maxChange, eps)) {
-        if (++iterations > maxIterations)
-            return {false, maxChange};
-        std::optional<Trial> kept;
-        try {
-            if (NewtonStep(l) <= eps) {
-                TakeStep(l, 1.0);
-                kept = Trial{1.0, std::nullopt};
-            } else {
-                kept = LineSearch(conductivity, l, residual);
-            }
-        } catch (const rtl::EMathError&) {
-            kept.reset();
-        }
+        if (++iterations > o.MaxIterations)
+            return {Outcome::End::Bound, maxChange, iterations - 1, picardOnly};
+        IterationStep step = IterationStep::Picard;
         double next = 0.0;
-        if (kept) {
-            if (kept->Lambda < 1.0 && counts)
-                ++counts->Halved;
-            if (kept->Residual)
-                next = *kept->Residual;
+        bool haveNext = false;
+        if (picardOnly) {
+            maxChange = FusedPicardStep(conductivity, l);
         } else {
-            if (counts)
-                ++counts->Picard;
-            PicardStep(l);
-            next = Residual(conductivity, l, l.Cur);
+            std::optional<Trial> kept;
+            try {
+                if (NewtonStep(l) <= eps) {
+                    TakeStep(l, 1.0);
+                    kept = Trial{1.0, std::nullopt};
+                } else {
+                    kept = LineSearch(conductivity, l, residual);
+                }
+            } catch (const rtl::EMathError&) {
+                kept.reset();
+            }
+            if (kept) {
+                step = kept->Lambda < 1.0 ? IterationStep::NewtonDamped : IterationStep::Newton;
+                if (kept->Residual) {
+                    next = *kept->Residual;
+                    haveNext = true;
+                }
+            } else {
+                PicardStep(l);
+                ++fallbacks;
+                if (fallbacks < StallFallbacks) {
+                    next = Residual(conductivity, l, l.Cur);
+                    haveNext = true;
+                }
+            }
+            maxChange = LargestChange(l);
         }
-        maxChange = LargestChange(l);
-        const bool evaluated = !kept || kept->Residual;
-        if (!evaluated && wantsResidual)
-            next = EvaluateLayer(conductivity, l.Factor, l.N, l.Previous, l.Cur);
-        told(iterations, maxChange, next);
-        if (!Settled(maxChange, eps)) {
-            std::copy(l.Cur, l.Cur + l.N + 1, l.Iterate);
+        if (!haveNext && o.WantsResidual)
+            next = EvaluateLayer(conductivity, l.Factor, n, l.Previous, l.Cur);
+        told(iterations, maxChange, next, step);
+        if (Settled(maxChange, eps))
+            break;
+        if (o.WatchCreeping && support.First <= support.Last) {
+            const bool left = support.First > 0 && l.Cur[support.First - 1] > 0.0;
+            const bool right = support.Last < n && l.Cur[support.Last + 1] > 0.0;
+            const bool crept = (left && l.Cur[support.First - 1] > eps) || (right && l.Cur[support.Last + 1] > eps);
+            support.First -= left ? 1 : 0;
+            support.Last += right ? 1 : 0;
+            creeping = crept ? creeping + 1 : 0;
+            if (creeping >= CreepIterations)
+                return {Outcome::End::Creeping, maxChange, iterations, picardOnly};
+        }
+        std::copy(l.Cur, l.Cur + n + 1, l.Iterate);
+        if (!picardOnly && fallbacks >= StallFallbacks) {
+            picardOnly = true;  // Picard's iteration forms its conductivities itself
+        } else if (!picardOnly) {
             std::swap(l.K, l.NextK);
             std::swap(l.G, l.NextG);
             std::swap(l.F, l.NextF);
             residual = next;
         }
     }
-    return {true, maxChange};
+    return {Outcome::End::Settled, maxChange, iterations, picardOnly};
 }
 
-// Linear interpolation from the coarse nodes 0..coarseIntervals to the twice finer grid:
-// fine[2 j] = coarse[j], fine[2 j + 1] the mean of its two neighbours.
-inline void Prolong(const double* coarse, std::int32_t coarseIntervals, double* fine) {
-    for (std::int32_t j = 0; j < coarseIntervals; ++j) {
-        fine[2 * j] = coarse[j];
-        fine[2 * j + 1] = (coarse[j] + coarse[j + 1]) / 2.0;
+// Linear interpolation of a profile from the nodes 0..from of a grid to the nodes 0..to of another
+// grid over the same interval: node j of the target lies at j from / to in the source's nodes,
+// between its nodes i = floor(j from / to) and i + 1 with the weight w of the fraction,
+//
+//   out[j] = (1 - w) in[i] + w in[i + 1],
+//
+// exactly in[i] where the nodes coincide. Serves both ways: a previous layer onto a coarser grid,
+// a coarser solution onto a finer one. The position is carried as an integer quotient and
+// remainder, so no node drifts by rounding.
+inline void Interpolate(const double* in, std::int32_t from, double* out, std::int32_t to) {
+    const std::int64_t whole = from / to, part = from % to;
+    std::int64_t i = 0, remainder = 0;
+    const double scale = 1.0 / static_cast<double>(to);
+    for (std::int32_t j = 0; j <= to; ++j) {
+        if (remainder == 0) {
+            out[j] = in[i];
+        } else {
+            const double w = static_cast<double>(remainder) * scale;
+            out[j] = (1.0 - w) * in[i] + w * in[i + 1];
+        }
+        i += whole;
+        remainder += part;
+        if (remainder >= to) {
+            remainder -= to;
+            ++i;
+        }
     }
-    fine[2 * coarseIntervals] = coarse[coarseIntervals];
 }
 
-// The starting iterate: grid sequencing (nested iteration). Ahead of the moving front every value
-// is exactly 0, so K and G vanish there and the Jacobian's rows are the identity's: from the
-// previous layer as the start, an iteration (Newton's or Picard's) can heat only the one cell just
-// ahead of the front, and a layer needs as many iterations as cells the front moves in a time
-// step, which grows with N. So the layer is first solved on coarser grids, where the front moves
-// fewer cells, and each finer grid starts from the coarser solution interpolated, with the front
-// already within a cell or two of its place:
+// The start on the coarser grids (nested iteration): ahead of the moving front every value is
+// exactly 0, so from the previous layer an iteration can heat only the one cell just ahead of the
+// front, and a layer whose front moves many cells needs as many iterations. On a coarser grid the
+// front moves fewer cells, and each finer grid starts from the coarser solution interpolated, with
+// the front already within a cell or two of its place:
 //
-//   - level 0 is the layer itself (N intervals); level l + 1 is the same scheme on half as many
-//     intervals of the same [XLeft, XRight] (space step 2^(l+1) SpaceStep, the same TimeStep,
-//     conductivity form and boundary values 0), while the finer count is even and the coarser one
-//     is at least MinCoarseIntervals: the window's grid and the study's default grids have no
-//     coarser level and run plain Newton;
-//   - the previous layer of level l + 1 is that of level l at its even nodes (injection):
-//     P_{l+1}[j] = P_l[2 j];
+//   - level 0 is the layer itself (N intervals); level l + 1 is the same scheme on about half as
+//     many intervals, ceil(N_l / 2), of the same [XLeft, XRight] (the same TimeStep, conductivity
+//     form and boundary values 0), down to MinCoarseIntervals;
+//   - the previous layer of every coarser level is level 0's interpolated (Interpolate);
 //   - the coarsest level starts from its previous layer; every finer one from the coarser solution
-//     prolonged by linear interpolation (Prolong); a coarser level that faults or does not settle
-//     hands its finer neighbour that level's previous layer instead, so it never fails the layer.
+//     interpolated; a coarser level that faults or does not settle hands its finer neighbour that
+//     level's previous layer instead, so it never fails the layer.
 //
-// Each coarser level runs the same safeguarded iteration with a stopping rule of its own, largest
-// change <= CoarseEps, whatever Eps is: its solution differs from the layer's by the scheme's error
-// on a twice coarser grid, O(SpaceStep^2) and far above CoarseEps on any grid where sequencing is
-// used, so settling it further only moves the start by less than interpolation misses anyway;
-// settling it less (at a large Eps) stops it while its front still creeps a cell an iteration, and
-// level 0 inherits the creeping. The coarser levels' iterations borrow level 0's work arrays, which
-// are idle until level 0 starts.
+// Each coarser level runs the same safeguarded iteration to max(Eps, CoarseEps): its solution
+// differs from the layer's by the scheme's error on a coarser grid, far above CoarseEps where the
+// front moves far, so settling it further only moves the start by less than interpolation misses;
+// and no coarser level settles further than the layer itself. The coarser levels' iterations
+// borrow level 0's work arrays, which are idle until level 0 starts.
 //
 // The start for level 0 (fine) goes into fine.Iterate, with its K, G and F formed; returns its
-// residual. Without a coarser level, or where level 1 found no solution or the start's own residual
-// faults, the start is the previous layer, whose faults are the equations' own and are raised.
+// residual. Where level 1 found no solution or the start's own residual faults, the start is the
+// previous layer, whose faults are the equations' own and are raised.
 template <class Conductivity>
 double SequencedStart(SolverState& s, NewtonWork& w, Conductivity& conductivity, const Level& fine, bool& sequenced) {
     sequenced = false;
     auto& coarse = w.Coarse;
-    bool solved = false;  // whether the level just finer than the one being solved has its solution
-    const double* finerPrevious = fine.Previous;
-    for (auto& level : coarse) {
-        for (std::int32_t j = 0; j <= level.Intervals; ++j)
-            level.Previous[static_cast<std::size_t>(j)] = finerPrevious[2 * j];
-        finerPrevious = level.Previous.data();
-    }
+    bool solved = false;  // whether the level just coarser than the one being solved has its solution
+    const IterateOptions options{std::max(s.Eps, CoarseEps), MaxIterationsPerLayer, false, false, false};
     for (std::size_t k = coarse.size(); k-- > 0;) {
         NewtonWork::CoarseLevel& level = coarse[k];
         Level l = fine;
@@ -358,22 +476,22 @@ double SequencedStart(SolverState& s, NewtonWork& w, Conductivity& conductivity,
         const bool fromCoarser = solved;
         solved = false;
         try {
-            const double spaceStep = rtl::CheckedMul(s.SpaceStep, std::ldexp(1.0, static_cast<int>(k) + 1));
+            Interpolate(fine.Previous, fine.N, level.Previous.data(), l.N);
+            const double spaceStep = rtl::CheckedDivide(rtl::CheckedSub(s.XRight, s.XLeft), l.N);
             l.Factor = rtl::CheckedDivide(s.TimeStep, rtl::CheckedMul(spaceStep, spaceStep));
             if (fromCoarser)
-                Prolong(coarse[k + 1].Solution.data(), coarse[k + 1].Intervals, l.Iterate);
+                Interpolate(coarse[k + 1].Solution.data(), coarse[k + 1].Intervals, l.Iterate, l.N);
             else
                 std::copy(l.Previous, l.Previous + l.N + 1, l.Iterate);
-            solved = Iterate(l, conductivity, Residual(conductivity, l, l.Iterate, true), CoarseEps,
-                             MaxIterationsPerLayer, false, nullptr, [](auto...) {})
-                         .Settled;
+            solved = Iterate(l, conductivity, Residual(conductivity, l, l.Iterate, true), options, [](auto...) {}).How ==
+                     Outcome::End::Settled;
         } catch (const rtl::EMathError&) {
             // The finer level starts from its previous layer instead.
         }
     }
     if (solved) {
         try {
-            Prolong(coarse.front().Solution.data(), coarse.front().Intervals, fine.Iterate);
+            Interpolate(coarse.front().Solution.data(), coarse.front().Intervals, fine.Iterate, fine.N);
             const double residual = Residual(conductivity, fine, fine.Iterate, true);
             sequenced = true;
             return residual;
@@ -385,45 +503,83 @@ double SequencedStart(SolverState& s, NewtonWork& w, Conductivity& conductivity,
 
 }  // namespace newton_detail
 
-// Layer i (1..M) by Newton's method, safeguarded and started by grid sequencing as above.
-// previous holds layer i - 1 at the nodes 0..N, cur receives layer i; N >= 1; w is sized for N.
-// The observer and the tick as SolveLayer's, for level 0's iterations alone: the coarser levels'
-// iterations are the start's, not the layer's. counts, where given, tallies level 0's steps.
+// Layer i (1..M) by Newton's method, safeguarded, from the previous layer or the coarser grids'
+// start. previous holds layer i - 1 at the nodes 0..N, cur receives layer i; N >= 1; w is sized for
+// N. The observer, the tick and onStep as SolveLayer's, for level 0's iterations alone: the coarser
+// levels' iterations are the start's, not the layer's.
 //
-// Where level 0 has not settled after MaxSequencedIterations from the coarser solution (at a front
-// as steep as ((a+b)/2)^50's the interpolated profile can lead Newton's steps nowhere), the layer
-// starts again from the previous layer with what is left of the bound; the observer hears every
-// iteration, numbered on. The layer stored solves the layer's own equations to Eps, as without
-// sequencing.
+// The start: the previous layer, where the front moves a cell or two a layer (then a start from the
+// coarser grids costs more than it saves); the coarser grids where the last layer's front moved
+// more than CreepCells, or where the iteration from the previous layer creeps (it then goes on,
+// numbered on, from the coarser solution). Where level 0 has not settled after
+// MaxSequencedIterations from the coarser solution (at a front as steep as ((a+b)/2)^50's the
+// interpolated profile can lead Newton's steps nowhere), the layer starts again from the previous
+// layer with what is left of the bound; the observer hears every iteration, numbered on. The layer
+// stored solves the layer's own equations to Eps whatever the start.
 template <class Conductivity>
 void SolveLayerNewton(SolverState& s, NewtonWork& w, Conductivity& conductivity, double factor, std::int32_t i,
                       const double* previous, double* cur, const IterationObserver& onIteration,
-                      const IterationTick& onTick, NewtonStepCounts* counts = nullptr) {
+                      const IterationTick& onTick, const StepObserver& onStep = {}) {
+    using newton_detail::Outcome;
     const newton_detail::Level fine{s.SpaceSteps,   factor,         previous,       s.Iterate.data(), cur,
                                     s.Alpha.data(), s.Beta.data(),  w.K.data(),     w.G.data(),       w.F.data(),
                                     w.NextK.data(), w.NextG.data(), w.NextF.data(), w.Step.data()};
-    bool sequenced = false;
-    const double residual = newton_detail::SequencedStart(s, w, conductivity, fine, sequenced);
-    std::int32_t used = 0;  // iterations of a start given up on
-    const auto told = [&](std::int32_t iteration, double change, double r) {
+    const std::int32_t n = s.SpaceSteps;
+    std::int32_t used = 0;  // iterations of starts given up on
+    const auto told = [&](std::int32_t iteration, double change, double r, IterationStep step) {
         if (onIteration)
             onIteration(i, used + iteration, change, r);
         if (onTick)
             onTick(i, used + iteration);
+        if (onStep)
+            onStep(i, used + iteration, step);
     };
-    const bool wantsResidual = static_cast<bool>(onIteration);
-    newton_detail::Outcome outcome =
-        newton_detail::Iterate(fine, conductivity, residual, s.Eps,
-                               sequenced ? MaxSequencedIterations : MaxIterationsPerLayer, wantsResidual, counts, told);
-    if (!outcome.Settled && sequenced) {
-        used = MaxSequencedIterations;
-        std::copy(previous, previous + s.SpaceSteps + 1, fine.Iterate);
-        outcome = newton_detail::Iterate(fine, conductivity,
-                                         newton_detail::Residual(conductivity, fine, fine.Iterate, true), s.Eps,
-                                         MaxIterationsPerLayer - used, wantsResidual, counts, told);
+    newton_detail::IterateOptions options{s.Eps, MaxIterationsPerLayer, static_cast<bool>(onIteration), false,
+                                          w.PicardFirst};
+    const bool canSequence = !w.Coarse.empty();
+    Outcome outcome{Outcome::End::Bound, 1.0, 0, false};
+    bool sequenced = false;
+    const auto fromPrevious = [&](bool watchCreeping) {
+        std::copy(previous, previous + n + 1, fine.Iterate);
+        options.WatchCreeping = watchCreeping;
+        options.MaxIterations = MaxIterationsPerLayer - used;
+        // Picard's iteration needs no residual at its start.
+        const double residual =
+            options.PicardFirst ? 0.0 : newton_detail::Residual(conductivity, fine, fine.Iterate, true);
+        outcome = newton_detail::Iterate(fine, conductivity, residual, options, told);
+    };
+    const auto fromCoarser = [&] {
+        const double residual = newton_detail::SequencedStart(s, w, conductivity, fine, sequenced);
+        options.WatchCreeping = false;
+        options.MaxIterations = std::min(MaxIterationsPerLayer - used, sequenced ? MaxSequencedIterations
+                                                                                 : MaxIterationsPerLayer);
+        outcome = newton_detail::Iterate(fine, conductivity, residual, options, told);
+    };
+    if (canSequence && w.StartCoarse && !w.PicardFirst) {
+        fromCoarser();
+    } else {
+        fromPrevious(canSequence && !w.PicardFirst);
+        if (outcome.How == Outcome::End::Creeping) {
+            used += outcome.Iterations;
+            fromCoarser();
+        }
     }
-    if (!outcome.Settled)
+    if (outcome.How != Outcome::End::Settled && sequenced) {
+        used += outcome.Iterations;
+        fromPrevious(false);
+    }
+    if (outcome.How != Outcome::End::Settled)
         RaiseNotSettled(i, outcome.LastChange);
+    // What this layer teaches the next.
+    w.PicardFirst = outcome.PicardFinished;
+    if (canSequence) {
+        const newton_detail::Support before = newton_detail::SupportAbove(previous, n, s.Eps);
+        const newton_detail::Support after = newton_detail::SupportAbove(cur, n, s.Eps);
+        const std::int32_t moved = before.First > before.Last
+                                       ? (after.First > after.Last ? 0 : after.Last - after.First + 1)
+                                       : std::max(before.First - after.First, after.Last - before.Last);
+        w.StartCoarse = moved > CreepCells;
+    }
 }
 
 }  // namespace solver::scheme

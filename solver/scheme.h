@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -98,9 +99,14 @@ inline double SweepFactor(const SolverState& s) {
 // G_e = k'(U[e] + U[e+1]) (U[e+1] - U[e]) for e = 0..N-1 and F_j for j = 1..N-1. G_e is formed as
 // LogSlope K_e (U[e+1] - U[e]) / (U[e] + U[e+1]): for values of one sign the quotient lies in
 // [-1, 1], so G_e stays finite where k' itself is unbounded (a + b -> 0 with an exponent below 1).
+//
+// A trial that only needs to know whether max |F_j| stays below a bound gives it as rejectAt: the
+// pass stops at the first F_j with |F_j| >= rejectAt and |F_j| > 0 and returns that |F_j| (the
+// outputs are then partly formed), since no later node can bring the maximum back below the bound.
 template <class Conductivity>
 double EvaluateLayer(Conductivity& conductivity, double factor, std::int32_t n, const double* previous, const double* u,
-                     double* kOut = nullptr, double* gOut = nullptr, double* fOut = nullptr) {
+                     double* kOut = nullptr, double* gOut = nullptr, double* fOut = nullptr,
+                     double rejectAt = std::numeric_limits<double>::infinity()) {
     using rtl::CheckedAdd;
     using rtl::CheckedDivide;
     using rtl::CheckedMul;
@@ -123,7 +129,10 @@ double EvaluateLayer(Conductivity& conductivity, double factor, std::int32_t n, 
             const double f = CheckedSub(CheckedSub(u[e], previous[e]), CheckedMul(factor, CheckedSub(flux, fluxLeft)));
             if (fOut)
                 fOut[e] = f;
-            largest = std::max(largest, std::fabs(f));
+            const double size = std::fabs(f);
+            if (size >= rejectAt && size > 0.0)
+                return size;
+            largest = std::max(largest, size);
         }
         fluxLeft = flux;
     }
@@ -150,12 +159,13 @@ double EvaluateLayer(Conductivity& conductivity, double factor, std::int32_t n, 
 //
 // previous holds layer i - 1 at the nodes 0..N and cur receives layer i; both have N + 1 entries
 // and N >= 1. The work arrays are those of s. onIteration, if given, is told of each iteration with
-// the residual at the new iterate (EvaluateLayer), onTick of each iteration. Each interface's conductivity is formed
+// the residual at the new iterate (EvaluateLayer), onTick and onStep of each iteration. Each interface's conductivity is formed
 // once per iteration and serves as CoefB of its left node and CoefA of its right node; a + b is commutative, so this is
 // the value of either order.
 template <class Conductivity>
 void SolveLayer(SolverState& s, Conductivity& conductivity, double factor, std::int32_t i, const double* previous,
-                double* cur, const IterationObserver& onIteration, const IterationTick& onTick) {
+                double* cur, const IterationObserver& onIteration, const IterationTick& onTick,
+                const StepObserver& onStep = {}) {
     using rtl::CheckedAdd;
     using rtl::CheckedMul;
     using rtl::CheckedSub;
@@ -211,6 +221,8 @@ void SolveLayer(SolverState& s, Conductivity& conductivity, double factor, std::
             onIteration(i, iterations, maxChange, EvaluateLayer(conductivity, factor, n, previous, cur));
         if (onTick)
             onTick(i, iterations);
+        if (onStep)
+            onStep(i, iterations, IterationStep::Picard);
         if (maxChange > s.Eps)
             for (std::int32_t j = 0; j <= n; ++j)
                 iterate[j] = cur[j];

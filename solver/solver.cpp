@@ -30,10 +30,10 @@ double InterfaceConductivity(const SolverState& s, double a, double b) { return 
 namespace {
 
 void SolveTableLayers(SolverState& s, ConductivityForm form, LayerSolver solver, const IterationObserver& onIteration,
-                      const IterationTick& onTick) {
+                      const IterationTick& onTick, const StepObserver& onStep) {
     if (s.SpaceSteps < 1)
         return;
-    scheme::SolveLayersWith(s, form, solver, onIteration, onTick, [&](auto&& solveLayer) {
+    scheme::SolveLayersWith(s, form, solver, onIteration, onTick, onStep, [&](auto&& solveLayer) {
         for (std::int32_t i = 1; i <= s.TimeSteps; ++i) {
             const auto layer = static_cast<std::size_t>(i);
             solveLayer(i, s.U.Column(layer - 1), s.U.Column(layer));
@@ -44,14 +44,14 @@ void SolveTableLayers(SolverState& s, ConductivityForm form, LayerSolver solver,
 }  // namespace
 
 void SolveLayers(SolverState& s, ConductivityForm form, const IterationObserver& onIteration) {
-    SolveTableLayers(s, form, LayerSolver::Picard, onIteration, {});
+    SolveTableLayers(s, form, LayerSolver::Picard, onIteration, {}, {});
 }
 
 void RunComputation(SolverState& s, const GridOptions& grid, const IterationObserver& onIteration,
-                    const IterationTick& onTick) {
+                    const IterationTick& onTick, const StepObserver& onStep) {
     SetUpProblem(s, grid);
     FillInitialLayer(s);
-    SolveTableLayers(s, grid.Conductivity, grid.Solver, onIteration, onTick);
+    SolveTableLayers(s, grid.Conductivity, grid.Solver, onIteration, onTick, onStep);
     FillReferenceTable(s);
 }
 

@@ -35,7 +35,8 @@ void SolveLayers(SolverState& s, ConductivityForm form = ConductivityForm::SumPo
                  const IterationObserver& onIteration = {});
 
 // The four steps in their order, the layers by grid.Solver; a fault in one ends the run before the next.
+// onStep hears which step each iteration took (vocabulary.h).
 void RunComputation(SolverState& s, const GridOptions& grid = {}, const IterationObserver& onIteration = {},
-                    const IterationTick& onTick = {});
+                    const IterationTick& onTick = {}, const StepObserver& onStep = {});
 
 }  // namespace solver

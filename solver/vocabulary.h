@@ -62,4 +62,17 @@ using IterationObserver =
 // Told of every iteration as it ends, with nothing computed for it: what a progress display needs.
 using IterationTick = std::function<void(std::int32_t layer, std::int32_t iteration)>;
 
+// Which step an iteration took. Picard's solver takes Picard's step always; Newton's solver takes
+// Newton's step, a damped one where the full step does not lower the residual, and Picard's where
+// neither does or where Picard's iteration finishes the layer (solver/newton.h).
+enum class IterationStep {
+    Picard,       // the linear sweep with the conductivities of the iterate
+    Newton,       // the full Newton step
+    NewtonDamped, // a fraction of the Newton step, kept by the line search
+};
+
+// Told of every iteration's step, beside the IterationObserver and the IterationTick, with the same
+// layer and iteration numbers.
+using StepObserver = std::function<void(std::int32_t layer, std::int32_t iteration, IterationStep step)>;
+
 }  // namespace solver

@@ -132,14 +132,17 @@ TEST(NewtonResidual, IsSmallAtEveryLayersEnd) {
     }
 }
 
-// The line search at a steep front: one time step on an odd grid (no coarser level to start from),
-// where the front moves many cells and Newton's full step overshoots at it. A halved step must be
-// kept there, not handed to Picard's step, and every kept Newton step lowers the residual, so the
-// residual rises only at Picard's steps. Halvings switched off hand each of these steps to Picard;
-// a search that keeps any step lets the residual rise.
+// The line search at a steep front: one time step, where the front moves many cells and Newton's
+// full step overshoots at it, started from the previous layer (the coarser levels removed). Where
+// the half step lowers the residual it is kept, not handed to Picard's step; every kept Newton
+// step lowers the residual, so the residual rises only at Picard's steps; and once Newton's steps
+// have failed twice Picard's iteration finishes the layer. The trace's steps say which is which.
+// Damping switched off hands the damped steps to Picard; a search that keeps any step lets the
+// residual rise at a Newton step; a layer that keeps trying Newton after it stalled shows it.
 struct SteepFrontCase {
     ConductivityForm Form;
     double Sigma;
+    std::int64_t Damped;  // damped steps kept before Newton stalls
 };
 void PrintTo(const SteepFrontCase& c, std::ostream* os) {
     *os << (c.Form == ConductivityForm::MeanPower ? "mean-power" : "sum-power") << " sigma " << c.Sigma;
@@ -147,7 +150,7 @@ void PrintTo(const SteepFrontCase& c, std::ostream* os) {
 
 class NewtonLineSearch : public testing::TestWithParam<SteepFrontCase> {};
 
-TEST_P(NewtonLineSearch, KeepsHalvedStepsAndNeverRaisesTheResidualByThem) {
+TEST_P(NewtonLineSearch, KeepsDampedStepsAndNeverRaisesTheResidualByThem) {
     const SteepFrontCase c = GetParam();
     SolverState s;
     s.Sigma = c.Sigma;
@@ -155,29 +158,40 @@ TEST_P(NewtonLineSearch, KeepsHalvedStepsAndNeverRaisesTheResidualByThem) {
     FillInitialLayer(s);
     scheme::NewtonWork work;
     work.Resize(s.SpaceSteps);
-    ASSERT_TRUE(work.Coarse.empty());
-    scheme::NewtonStepCounts counts;
+    work.Coarse.clear();
     std::vector<double> residuals;
+    std::vector<IterationStep> steps;
     const IterationObserver observe = [&](std::int32_t, std::int32_t, double, double residual) {
         residuals.push_back(residual);
     };
+    const StepObserver onStep = [&](std::int32_t, std::int32_t iteration, IterationStep step) {
+        EXPECT_EQ(static_cast<std::size_t>(iteration), steps.size() + 1);
+        steps.push_back(step);
+    };
     scheme::WithConductivity(c.Form, c.Sigma, [&](auto conductivity) {
         scheme::SolveLayerNewton(s, work, conductivity, scheme::SweepFactor(s), 1, s.U.Column(0), s.U.Column(1),
-                                 observe, {}, &counts);
+                                 observe, {}, onStep);
     });
-    EXPECT_GT(counts.Halved, 100);
-    EXPECT_LE(counts.Picard, 3);
-    std::int64_t rises = 0;
+    ASSERT_EQ(steps.size(), residuals.size());
+    const auto taken = [&steps](IterationStep kind) { return std::count(steps.begin(), steps.end(), kind); };
+    EXPECT_EQ(taken(IterationStep::NewtonDamped), c.Damped);
+    EXPECT_EQ(taken(IterationStep::Newton), 0);  // the full step overshoots at this front
+    // After the second Picard step, Picard's iteration alone: no Newton step follows it.
+    const auto second = std::find(std::find(steps.begin(), steps.end(), IterationStep::Picard) + 1, steps.end(),
+                                  IterationStep::Picard);
+    ASSERT_NE(second, steps.end());
+    EXPECT_EQ(std::count(second, steps.end(), IterationStep::Picard), steps.end() - second);
     for (std::size_t k = 1; k + 1 < residuals.size(); ++k)  // the last step is kept untested (within eps)
-        rises += residuals[k] > residuals[k - 1] ? 1 : 0;
-    EXPECT_LE(rises, counts.Picard);
+        if (steps[k] != IterationStep::Picard) {
+            EXPECT_LT(residuals[k], residuals[k - 1]) << "iteration " << k + 1;
+        }
     EXPECT_LT(residuals.back(), 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(SteepFronts, NewtonLineSearch,
-                         testing::Values(SteepFrontCase{ConductivityForm::SumPower, 2.0},
-                                         SteepFrontCase{ConductivityForm::SumPower, 50.0},
-                                         SteepFrontCase{ConductivityForm::MeanPower, 0.25}));
+                         testing::Values(SteepFrontCase{ConductivityForm::SumPower, 2.0, 1},
+                                         SteepFrontCase{ConductivityForm::SumPower, 50.0, 2},
+                                         SteepFrontCase{ConductivityForm::MeanPower, 0.25, 0}));
 
 // Grid sequencing: on an even grid whose front moves far in a time step, the layer starts from
 // the coarser levels' solution, so Newton needs a handful of iterations a layer where the
@@ -217,5 +231,59 @@ TEST(LayerNotSettled, CarriesTheLastLargestChange) {
         }
     }
 }
+
+}  // namespace
+
+namespace {
+
+// Where Picard's iteration settles, Newton's settles too: sigma from 0.5 to 64, both forms, fine
+// and coarse grids in space and time, loose and tight tolerances. The large sigmas are those whose
+// Newton steps stall at the front (Picard's iteration finishes those layers), the fine grids those
+// whose front creeps (the coarser grids start them). Each row runs both solvers; at the tight
+// tolerance their layers agree. (At a loose one a creeping front settles a cell an iteration below
+// eps wherever it stands, so the two may stop far apart.)
+struct NeverFailsCase {
+    double Sigma;
+    ConductivityForm Form;
+    std::int32_t SpaceSteps;
+    std::int32_t TimeSteps;
+    double Eps;
+};
+void PrintTo(const NeverFailsCase& c, std::ostream* os) {
+    *os << "sigma " << c.Sigma << (c.Form == ConductivityForm::MeanPower ? " mean-power " : " sum-power ")
+        << c.SpaceSteps << "x" << c.TimeSteps << " eps " << c.Eps;
+}
+
+class NewtonWherePicardSettles : public testing::TestWithParam<NeverFailsCase> {};
+
+TEST_P(NewtonWherePicardSettles, SettlesEveryLayer) {
+    const NeverFailsCase c = GetParam();
+    GridOptions grid{c.SpaceSteps, c.TimeSteps, c.Eps, c.Form, LayerSolver::Picard};
+    const std::vector<double> picard = Layers(c.Sigma, grid);
+    grid.Solver = LayerSolver::Newton;
+    std::vector<double> newton;
+    ASSERT_NO_THROW(newton = Layers(c.Sigma, grid));
+    ASSERT_EQ(newton.size(), picard.size());
+    if (c.Eps > 1e-6)
+        return;
+    double largest = 0.0;
+    for (std::size_t k = 0; k < picard.size(); ++k)
+        largest = std::max(largest, std::fabs(newton[k] - picard[k]));
+    EXPECT_LE(largest, 1e-6);
+}
+
+std::vector<NeverFailsCase> NeverFailsCases() {
+    std::vector<NeverFailsCase> cases;
+    for (double sigma : {0.5, 2.0, 16.0, 64.0})
+        for (ConductivityForm form : {ConductivityForm::SumPower, ConductivityForm::MeanPower})
+            for (auto [n, m] : {std::pair{1000, 10}, std::pair{1000, 100}, std::pair{10000, 10}})
+                for (double eps : {1e-3, 1e-9})
+                    cases.push_back({sigma, form, n, m, eps});
+    cases.push_back({50.0, ConductivityForm::MeanPower, 16384, 10, 1e-3});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(SigmasFormsGridsAndTolerances, NewtonWherePicardSettles,
+                         testing::ValuesIn(NeverFailsCases()));
 
 }  // namespace
