@@ -312,12 +312,13 @@ constexpr ChoiceHelp SolverHelp[] = {
                "iterate, one tridiagonal sweep each (default; the window's scheme)"},
     {"newton", "each layer by Newton's method on the same equations, with the exact\n"
                "(tridiagonal) Jacobian and the same sweep, stopping rule and bound.\n"
-               "Safeguard: a step is kept only if it lowers the largest residual; it is\n"
-               "halved up to {MaxHalvings} times (values below 0 are set to 0), and if none of\n"
-               "these lowers it, the iteration takes Picard's step instead. On an\n"
-               "even N >= {SequencedSpaceSteps} each layer starts from its solution on coarser grids\n"
-               "(N/2, N/4, ...) interpolated, so that the front is in place; only the\n"
-               "iterations on the N grid are counted and shown"},
+               "Safeguard: a step is kept only if it lowers the largest residual; the\n"
+               "full step and its half are tried (values below 0 are set to 0), and if\n"
+               "neither lowers it, the iteration takes Picard's step instead; after\n"
+               "{StallFallbacks} such steps Picard's iteration finishes the layer. Where the\n"
+               "front creeps and N >= {SequencedSpaceSteps}, a layer starts from its solution on\n"
+               "coarser grids (about N/2, N/4, ...) interpolated, so that the front is in\n"
+               "place; only the iterations on the N grid are counted and shown"},
 };
 // markdown and latex are told of with text.
 constexpr ChoiceHelp TableHelp[] = {
@@ -589,9 +590,9 @@ std::vector<std::pair<std::string_view, std::string>> HelpNumbers() {
         {"TableMegabytes", std::to_string(MaxTableCells * 2 * static_cast<long long>(sizeof(double)) / 1'000'000)},
         {"OutputBufferKB", std::to_string(OutputWriter::Capacity / 1024)},
         {"MaxIterationsPerLayer", std::to_string(solver::MaxIterationsPerLayer)},
-        {"MaxHalvings", std::to_string(solver::scheme::MaxHalvings)},
-        // The grid whose first coarser level, N/2, has the fewest intervals a coarser level may have.
-        {"SequencedSpaceSteps", std::to_string(2 * solver::scheme::MinCoarseIntervals)},
+        {"StallFallbacks", std::to_string(solver::scheme::StallFallbacks)},
+        // The smallest grid whose first coarser level, ceil(N/2) intervals, has the fewest a coarser level may have.
+        {"SequencedSpaceSteps", std::to_string(2 * solver::scheme::MinCoarseIntervals - 1)},
         {"FirstTime", analysis::ShortestText(solver::StartTime)},
         {"LastTime", analysis::ShortestText(solver::StartTime + 1.0)},
         {"MaxChosenTimes", std::to_string(MaxChosenTimes)},
