@@ -8,7 +8,7 @@
 //   the line search      U + lambda d, lambda = 1, 1/2, ...   LineSearch
 //   the fallback         Picard's step from the same U        PicardStep
 //   Picard finishing     Picard's iteration, one pass a step  FusedPicardStep
-//   the convergence test max |U_new - U| <= eps               LargestChange, Settled
+//   the convergence test max |U_new - U| <= eps               TakeStep's change, Settled
 //   the iteration        the steps above, in a loop           Iterate
 //   the coarser start    nested iteration on coarser grids    Interpolate, SequencedStart
 //
@@ -18,13 +18,18 @@
 //
 // The stopping rule is Picard's: a layer ends at the first iteration whose largest change over all
 // nodes, the two ends included, is at most Eps, and fails after MaxIterationsPerLayer iterations.
-// Each iteration forms each interface once, at the new iterate: its K, G and F serve the residual
-// test of this iteration and the Jacobian of the next.
+// Each iteration forms each interface's conductivity once, at the new iterate: its K serves the
+// residual test of this iteration and the Jacobian of the next, whose sweep forms G and F from it
+// again (a product and a quotient, no logarithm). An iteration never copies an iterate: the
+// iterate is read where it lies (the previous layer itself at the start) and the next one is
+// written into the other of two buffers, which then trade places; the largest change is taken on
+// the pass that writes the new iterate.
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -48,7 +53,7 @@ inline constexpr int MaxTrials = 2;
 inline constexpr int StallFallbacks = 2;
 // Iterations in a row from the previous layer that heat a cell beyond the iterate's support by more
 // than Eps, after which the layer turns to the coarser grids: the front creeps a cell an iteration.
-inline constexpr int CreepIterations = 6;
+inline constexpr int CreepIterations = 2;
 // A layer whose front (the outermost nodes above Eps) moved more cells than this starts the next
 // layer on the coarser grids at once.
 inline constexpr std::int32_t CreepCells = 6;
@@ -56,9 +61,10 @@ inline constexpr std::int32_t CreepCells = 6;
 // layer; a start that works needs a handful.
 inline constexpr std::int32_t MaxSequencedIterations = 50;
 
-// Newton's arrays beside the state's work arrays. Level 0's have N + 1 entries each: K and G of
-// the interfaces e = 0..N-1 (entry N unused), F of the nodes 1..N-1 (entries 0 and N unused); the
-// Next ones hold the same at the iterate being tried; Step is Newton's change d at the nodes 0..N.
+// Newton's arrays beside the state's work arrays. Level 0's have N + 1 entries each: K of the
+// interfaces e = 0..N-1 at the iterate (entry N unused); NextK the same at the iterate being tried;
+// Step is Newton's change d at the nodes 0..N. None is zeroed: every entry is written before it is
+// read, and at a million nodes zeroing them costs as much as an iteration.
 // Coarse[l] is level l + 1 of the grid sequence: its count of intervals (about half the finer
 // level's, any count), its previous layer and its solution at its nodes 0..Intervals.
 // What one layer teaches the next: StartCoarse, set where the last layer's front moved more than
@@ -66,23 +72,22 @@ inline constexpr std::int32_t MaxSequencedIterations = 50;
 struct NewtonWork {
     struct CoarseLevel {
         std::int32_t Intervals = 0;
-        std::vector<double> Previous, Solution;
+        std::unique_ptr<double[]> Previous, Solution;
     };
-    std::vector<double> K, G, F, NextK, NextG, NextF;
-    std::vector<double> Step;
+    std::unique_ptr<double[]> K, NextK, Step;
     std::vector<CoarseLevel> Coarse;
     bool StartCoarse = false;
     bool PicardFirst = false;
     void Resize(std::int32_t spaceSteps) {
         const auto nodes = static_cast<std::size_t>(spaceSteps) + 1;
-        for (auto* array : {&K, &G, &F, &NextK, &NextG, &NextF, &Step})
-            array->assign(nodes, 0.0);
+        for (auto* array : {&K, &NextK, &Step})
+            *array = std::make_unique_for_overwrite<double[]>(nodes);
         Coarse.clear();
         for (std::int32_t n = (spaceSteps + 1) / 2; n >= MinCoarseIntervals; n = (n + 1) / 2) {
             CoarseLevel& level = Coarse.emplace_back();
             level.Intervals = n;
-            level.Previous.assign(static_cast<std::size_t>(n) + 1, 0.0);
-            level.Solution.assign(static_cast<std::size_t>(n) + 1, 0.0);
+            level.Previous = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(n) + 1);
+            level.Solution = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(n) + 1);
         }
         StartCoarse = false;
         PicardFirst = false;
@@ -92,16 +97,18 @@ struct NewtonWork {
 namespace newton_detail {
 
 // One level's problem and the arrays its iteration works in, N + 1 entries each at least: the
-// iteration starts from Iterate (whose K, G and F are formed) and leaves its result in Cur.
+// iteration starts from Iterate (whose K is formed), which it never writes, and writes each next
+// iterate into Cur; Cur and Spare are the two buffers that take turns, and Iterate is never Cur.
 struct Level {
     std::int32_t N;
     double Factor;
     const double* Previous;
-    double* Iterate;
+    const double* Iterate;
     double* Cur;
+    double* Spare;
     double* Alpha;
     double* Beta;
-    double *K, *G, *F, *NextK, *NextG, *NextF;
+    double *K, *NextK;
     double* Step;
 };
 
@@ -110,15 +117,15 @@ struct Level {
 //   F_j(U) = U[j] - P[j] - factor (K_j (U[j+1] - U[j]) - K_{j-1} (U[j] - U[j-1])),  j = 1..N-1,
 //
 // K_e = k(U[e] + U[e+1]) the conductivity of interface e (both forms depend on the sum alone),
-// P the previous layer and factor = TimeStep / SpaceStep^2; with each K_e also
-// G_e = k'(U[e] + U[e+1]) (U[e+1] - U[e]), the Jacobian's other half. Returns max |F_j|.
+// P the previous layer and factor = TimeStep / SpaceStep^2; each K_e is kept for the Jacobian.
+// Returns max |F_j|.
 template <class Conductivity>
 double Residual(Conductivity& conductivity, const Level& l, const double* u, bool atIterate = false) {
-    return atIterate ? EvaluateLayer(conductivity, l.Factor, l.N, l.Previous, u, l.K, l.G, l.F)
-                     : EvaluateLayer(conductivity, l.Factor, l.N, l.Previous, u, l.NextK, l.NextG, l.NextF);
+    return EvaluateLayer(conductivity, l.Factor, l.N, l.Previous, u, atIterate ? l.K : l.NextK);
 }
 
-// Row j of the Jacobian, with -F_j as its right-hand side. K_e (U[e+1] - U[e]) has the derivative
+// Row j of the Jacobian, with -F_j as its right-hand side, where
+// G_e = k'(U[e] + U[e+1]) (U[e+1] - U[e]). K_e (U[e+1] - U[e]) has the derivative
 // -K_e + G_e in U[e] and K_e + G_e in U[e+1], so
 //
 //   dF_j/dU[j-1] = -A_j,  A_j = factor (K_{j-1} - G_{j-1})
@@ -129,33 +136,66 @@ double Residual(Conductivity& conductivity, const Level& l, const double* u, boo
 // LogSlope <= 1 (sum-power with Sigma >= 1/2, mean-power with Sigma <= 1) A_j, B_j >= 0 and C_j >= 1,
 // but C_j - A_j - B_j = 1 + 2 factor (G_{j-1} - G_j) may be below 0 at a steep front: the sweep is
 // not guaranteed against a tiny divisor there, which the line search's fallback answers. Ahead of
-// the front, where both interfaces have K = 0 (and so G = 0), the row is the identity's.
-inline TridiagonalRow JacobianRow(const Level& l, std::int32_t j) {
+// the front, where both interfaces have K = 0 (and so G = 0), the row is the identity's. f is F_j.
+inline TridiagonalRow JacobianRow(double factor, double kl, double gl, double kr, double gr, double f) {
     using rtl::CheckedAdd;
     using rtl::CheckedMul;
     using rtl::CheckedSub;
-    const double factor = l.Factor;
-    const double kl = l.K[j - 1], gl = l.G[j - 1], kr = l.K[j], gr = l.G[j];
     if (kl == 0.0 && kr == 0.0)
-        return {0.0, 0.0, 1.0, -l.F[j]};
+        return {0.0, 0.0, 1.0, -f};
     const double a = CheckedMul(factor, CheckedSub(kl, gl));
     const double b = CheckedMul(factor, CheckedAdd(kr, gr));
     const double c =
         CheckedAdd(CheckedAdd(CheckedMul(factor, CheckedAdd(kl, gl)), CheckedMul(factor, CheckedSub(kr, gr))), 1.0);
-    return {a, b, c, -l.F[j]};
+    return {a, b, c, -f};
+}
+
+// G_e from K_e, the difference U[e+1] - U[e] and the sum U[e] + U[e+1], formed as EvaluateLayer
+// forms it (scheme.h): LogSlope K_e (U[e+1] - U[e]) / (U[e] + U[e+1]), finite where k' is not. An
+// interface with K_e = 0 has G_e = 0 without LogSlope, which is valid only once a positive sum
+// has been seen.
+template <class Conductivity>
+double InterfaceG(const Conductivity& conductivity, double k, double difference, double sum) {
+    if (!(sum > 0.0) || k == 0.0)
+        return 0.0;
+    return rtl::CheckedMul(rtl::CheckedMul(conductivity.LogSlope(), k), rtl::CheckedDivide(difference, sum));
 }
 
 // Newton's change d from Iterate into Step, the solution of
 //
 //   J(U) d = -F(U),  d[0] = -U[0],  d[N] = -U[N]   (the ends return to their boundary value 0),
 //
-// by the sweep; identity rows are taken without their division. Returns max |d|. Raises what its
-// checked operations raise.
-inline double NewtonStep(const Level& l) {
+// by the sweep; identity rows are taken without their division. Each row's F_j and G_j are formed
+// from K as the elimination reaches it, with the operations of the residual's pass (EvaluateLayer),
+// so they are the values that pass formed. Returns max |d|. Raises what its checked operations raise.
+template <class Conductivity>
+double NewtonStep(const Conductivity& conductivity, const Level& l) {
+    using rtl::CheckedMul;
+    using rtl::CheckedSub;
     const std::int32_t n = l.N;
+    const double* const u = l.Iterate;
+    const double* const k = l.K;
+    const double factor = l.Factor;
     l.Alpha[1] = 0.0;  // d[0] = Alpha[1] d[1] + Beta[1]: the left end's change
-    l.Beta[1] = -l.Iterate[0];
-    EliminateForward<IdentityRows::Skip>(n, [&l](std::int32_t j) { return JacobianRow(l, j); }, l.Alpha, l.Beta);
+    l.Beta[1] = -u[0];
+    if (n >= 2) {
+        double difference = CheckedSub(u[1], u[0]);
+        double fluxLeft = CheckedMul(k[0], difference);
+        double gLeft = InterfaceG(conductivity, k[0], difference, u[0] + u[1]);
+        EliminateForward<IdentityRows::Skip>(
+            n,
+            [&](std::int32_t j) {
+                difference = CheckedSub(u[j + 1], u[j]);
+                const double flux = CheckedMul(k[j], difference);
+                const double f =
+                    CheckedSub(CheckedSub(u[j], l.Previous[j]), CheckedMul(factor, CheckedSub(flux, fluxLeft)));
+                fluxLeft = flux;
+                const double gl = gLeft;
+                gLeft = InterfaceG(conductivity, k[j], difference, u[j] + u[j + 1]);
+                return JacobianRow(factor, k[j - 1], gl, k[j], gLeft, f);
+            },
+            l.Alpha, l.Beta);
+    }
     double* const step = l.Step;
     step[0] = -l.Iterate[0];
     step[n] = -l.Iterate[n];
@@ -165,18 +205,29 @@ inline double NewtonStep(const Level& l) {
 }
 
 // The trial iterate into Cur:  U_new[j] = max(0, U[j] + lambda d[j]) at j = 1..N-1, U_new[0] = U_new[N] = 0.
-inline void TakeStep(const Level& l, double lambda) {
+// Returns the convergence test's largest change, max_j |U_new[j] - U[j]| over the nodes 0..N, the two
+// ends included, taken on the same pass.
+inline double TakeStep(const Level& l, double lambda) {
+    using rtl::CheckedSub;
     const std::int32_t n = l.N;
-    l.Cur[0] = 0.0;
-    l.Cur[n] = 0.0;
-    for (std::int32_t j = 1; j < n; ++j)
-        l.Cur[j] = std::max(0.0, rtl::CheckedAdd(l.Iterate[j], lambda * l.Step[j]));
+    const double* const u = l.Iterate;
+    double* const cur = l.Cur;
+    cur[0] = 0.0;
+    cur[n] = 0.0;
+    double largest = std::max(std::fabs(CheckedSub(cur[0], u[0])), std::fabs(CheckedSub(cur[n], u[n])));
+    for (std::int32_t j = 1; j < n; ++j) {
+        cur[j] = std::max(0.0, rtl::CheckedAdd(u[j], lambda * l.Step[j]));
+        largest = std::max(largest, std::fabs(CheckedSub(cur[j], u[j])));
+    }
+    return largest;
 }
 
-// A Newton step kept: its lambda, and the residual at the new iterate where the search formed it.
+// A Newton step kept: its lambda, the residual at the new iterate where the search formed it, and
+// the step's largest change.
 struct Trial {
     double Lambda;
     std::optional<double> Residual;
+    double Change;
 };
 
 // The line search (backtracking on the residual's largest entry):
@@ -184,7 +235,7 @@ struct Trial {
 //   lambda = 1, 1/2, ..., 1/2^(MaxTrials-1):  keep U + lambda d at the first lambda where
 //   max |F(U + lambda d)| < max |F(U)|, or = 0.
 //
-// The kept iterate is in Cur with its K, G and F in the Next arrays; none when no lambda lowers the
+// The kept iterate is in Cur with its K in NextK; none when no lambda lowers the
 // residual. residual is max |F(U)|. A trial's pass stops at the first node that rejects it, so a
 // rejected trial seldom costs a whole pass. A trial that faults raises (the caller's fallback
 // decides). Few trials: where the full step and its half both fail, the model is poor at this
@@ -193,13 +244,28 @@ template <class Conductivity>
 std::optional<Trial> LineSearch(Conductivity& conductivity, const Level& l, double residual) {
     double lambda = 1.0;
     for (int trial = 0; trial < MaxTrials; ++trial, lambda /= 2.0) {
-        TakeStep(l, lambda);
-        const double next =
-            EvaluateLayer(conductivity, l.Factor, l.N, l.Previous, l.Cur, l.NextK, l.NextG, l.NextF, residual);
+        const double change = TakeStep(l, lambda);
+        const double next = EvaluateLayer(conductivity, l.Factor, l.N, l.Previous, l.Cur, l.NextK, nullptr, nullptr,
+                                          residual);
         if (next < residual || next == 0.0)
-            return Trial{lambda, next};
+            return Trial{lambda, next, change};
     }
     return std::nullopt;
+}
+
+// Picard's back substitution into Cur, with U_new[0] = U_new[N] = 0, and the largest change over the
+// nodes 0..N taken on the way.
+inline double SubstituteWithChange(const Level& l) {
+    using rtl::CheckedSub;
+    const std::int32_t n = l.N;
+    const double* const iterate = l.Iterate;
+    double* const cur = l.Cur;
+    cur[0] = 0.0;
+    cur[n] = 0.0;
+    double largest = std::max(std::fabs(CheckedSub(cur[0], iterate[0])), std::fabs(CheckedSub(cur[n], iterate[n])));
+    SubstituteBack(n, l.Alpha, l.Beta, cur,
+                   [&](std::int32_t j) { largest = std::max(largest, std::fabs(CheckedSub(cur[j], iterate[j]))); });
+    return largest;
 }
 
 // The fallback, Picard's step from Iterate, whose conductivities are in K, into Cur:
@@ -208,7 +274,8 @@ std::optional<Trial> LineSearch(Conductivity& conductivity, const Level& l, doub
 //
 // with U_new[0] = U_new[N] = 0: the operations of SolveLayer's sweep, in its order, so the values
 // are the ones Picard would store. Its coefficients are non-negative with C = A + B + 1: no pivoting.
-inline void PicardStep(const Level& l) {
+// Returns the largest change over the nodes 0..N, taken on the back substitution.
+inline double PicardStep(const Level& l) {
     using rtl::CheckedAdd;
     using rtl::CheckedMul;
     const std::int32_t n = l.N;
@@ -224,9 +291,7 @@ inline void PicardStep(const Level& l) {
             return TridiagonalRow{a, b, c, l.Previous[j]};
         },
         l.Alpha, l.Beta);
-    l.Cur[0] = 0.0;
-    l.Cur[n] = 0.0;
-    SubstituteBack(n, l.Alpha, l.Beta, l.Cur, [](std::int32_t) {});
+    return SubstituteWithChange(l);
 }
 
 // Picard's iteration on its own, for the layer's last iterations where Picard's step is the better
@@ -255,25 +320,15 @@ double FusedPicardStep(Conductivity& conductivity, const Level& l) {
             return TridiagonalRow{a, b, c, l.Previous[j]};
         },
         l.Alpha, l.Beta);
-    l.Cur[0] = 0.0;
-    l.Cur[n] = 0.0;
-    double largest = std::max(std::fabs(CheckedSub(l.Cur[0], iterate[0])), std::fabs(CheckedSub(l.Cur[n], iterate[n])));
-    SubstituteBack(n, l.Alpha, l.Beta, l.Cur,
-                   [&](std::int32_t j) { largest = std::max(largest, std::fabs(CheckedSub(l.Cur[j], iterate[j]))); });
-    return largest;
+    return SubstituteWithChange(l);
 }
 
 // The convergence test: the largest change over the nodes 0..N, the two ends included,
 //
 //   max_j |U_new[j] - U[j]|,
 //
-// and a layer has settled when it is at most eps.
-inline double LargestChange(const Level& l) {
-    double largest = 0.0;
-    for (std::int32_t j = 0; j <= l.N; ++j)
-        largest = std::max(largest, std::fabs(rtl::CheckedSub(l.Cur[j], l.Iterate[j])));
-    return largest;
-}
+// taken on the pass that writes U_new (TakeStep, SubstituteWithChange); a layer has settled when it
+// is at most eps.
 inline bool Settled(double largestChange, double eps) { return !(largestChange > eps); }
 
 // The outermost nodes of u[0..n] above a threshold; First > Last where there is none.
@@ -299,6 +354,7 @@ struct Outcome {
     double LastChange;         // the largest change of the last iteration
     std::int32_t Iterations;   // the iterations performed
     bool PicardFinished;       // Picard's iteration took over after StallFallbacks fallbacks
+    const double* Result;      // where the settled iterate lies: the level's Cur or Spare
 };
 
 // What an iteration is asked to do beside its equations.
@@ -310,9 +366,9 @@ struct IterateOptions {
     bool PicardFirst;          // Picard's iteration from the start
 };
 
-// The safeguarded iteration on level l from Iterate, whose residual is residual and whose K, G and
-// F are formed, until the convergence test passes, maxIterations iterations have not settled it or
-// (where watched) the front creeps. Cur holds the last iterate. told(iteration, largestChange,
+// The safeguarded iteration on level l from Iterate, whose residual is residual and whose K is
+// formed, until the convergence test passes, maxIterations iterations have not settled it or
+// (where watched) the front creeps. Result tells where the settled iterate lies. told(iteration, largestChange,
 // residual, step) hears of each iteration, with the residual at the new iterate where
 // WantsResidual, else with 0 where none was formed.
 //
@@ -347,7 +403,7 @@ Outcome Iterate(Level l, Conductivity& conductivity, double residual, const Iter
         support = SupportAbove(l.Iterate, n, 0.0);
     while (!Settled(maxChange, eps)) {
         if (++iterations > o.MaxIterations)
-            return {Outcome::End::Bound, maxChange, iterations - 1, picardOnly};
+            return {Outcome::End::Bound, maxChange, iterations - 1, picardOnly, l.Iterate};
         IterationStep step = IterationStep::Picard;
         double next = 0.0;
         bool haveNext = false;
@@ -356,9 +412,8 @@ Outcome Iterate(Level l, Conductivity& conductivity, double residual, const Iter
         } else {
             std::optional<Trial> kept;
             try {
-                if (NewtonStep(l) <= eps) {
-                    TakeStep(l, 1.0);
-                    kept = Trial{1.0, std::nullopt};
+                if (NewtonStep(conductivity, l) <= eps) {
+                    kept = Trial{1.0, std::nullopt, TakeStep(l, 1.0)};
                 } else {
                     kept = LineSearch(conductivity, l, residual);
                 }
@@ -371,15 +426,15 @@ Outcome Iterate(Level l, Conductivity& conductivity, double residual, const Iter
                     next = *kept->Residual;
                     haveNext = true;
                 }
+                maxChange = kept->Change;
             } else {
-                PicardStep(l);
+                maxChange = PicardStep(l);
                 ++fallbacks;
                 if (fallbacks < StallFallbacks) {
                     next = Residual(conductivity, l, l.Cur);
                     haveNext = true;
                 }
             }
-            maxChange = LargestChange(l);
         }
         if (!haveNext && o.WantsResidual)
             next = EvaluateLayer(conductivity, l.Factor, n, l.Previous, l.Cur);
@@ -394,19 +449,19 @@ Outcome Iterate(Level l, Conductivity& conductivity, double residual, const Iter
             support.Last += right ? 1 : 0;
             creeping = crept ? creeping + 1 : 0;
             if (creeping >= CreepIterations)
-                return {Outcome::End::Creeping, maxChange, iterations, picardOnly};
+                return {Outcome::End::Creeping, maxChange, iterations, picardOnly, l.Cur};
         }
-        std::copy(l.Cur, l.Cur + n + 1, l.Iterate);
+        // The new iterate becomes the iterate where it lies; the next one goes into the other buffer.
+        std::swap(l.Cur, l.Spare);
+        l.Iterate = l.Spare;
         if (!picardOnly && fallbacks >= StallFallbacks) {
             picardOnly = true;  // Picard's iteration forms its conductivities itself
         } else if (!picardOnly) {
             std::swap(l.K, l.NextK);
-            std::swap(l.G, l.NextG);
-            std::swap(l.F, l.NextF);
             residual = next;
         }
     }
-    return {Outcome::End::Settled, maxChange, iterations, picardOnly};
+    return {Outcome::End::Settled, maxChange, iterations, picardOnly, l.Cur};
 }
 
 // Linear interpolation of a profile from the nodes 0..from of a grid to the nodes 0..to of another
@@ -456,13 +511,15 @@ inline void Interpolate(const double* in, std::int32_t from, double* out, std::i
 // differs from the layer's by the scheme's error on a coarser grid, far above CoarseEps where the
 // front moves far, so settling it further only moves the start by less than interpolation misses;
 // and no coarser level settles further than the layer itself. The coarser levels' iterations
-// borrow level 0's work arrays, which are idle until level 0 starts.
+// borrow level 0's work arrays, which are idle until level 0 starts, Spare among them.
 //
-// The start for level 0 (fine) goes into fine.Iterate, with its K, G and F formed; returns its
-// residual. Where level 1 found no solution or the start's own residual faults, the start is the
-// previous layer, whose faults are the equations' own and are raised.
+// The start for level 0 (fine) goes into start, with its K formed: fine.Spare, holding the coarser
+// solution interpolated, or fine.Previous itself where level 1 found no solution or the start's
+// own residual faults (the previous layer's faults are the equations' own and are raised). Returns
+// the start's residual.
 template <class Conductivity>
-double SequencedStart(SolverState& s, NewtonWork& w, Conductivity& conductivity, const Level& fine, bool& sequenced) {
+double SequencedStart(SolverState& s, NewtonWork& w, Conductivity& conductivity, const Level& fine, bool& sequenced,
+                      const double*& start) {
     sequenced = false;
     auto& coarse = w.Coarse;
     bool solved = false;  // whether the level just coarser than the one being solved has its solution
@@ -471,34 +528,40 @@ double SequencedStart(SolverState& s, NewtonWork& w, Conductivity& conductivity,
         NewtonWork::CoarseLevel& level = coarse[k];
         Level l = fine;
         l.N = level.Intervals;
-        l.Previous = level.Previous.data();
-        l.Cur = level.Solution.data();
+        l.Previous = level.Previous.get();
+        l.Cur = level.Solution.get();
         const bool fromCoarser = solved;
         solved = false;
         try {
-            Interpolate(fine.Previous, fine.N, level.Previous.data(), l.N);
+            Interpolate(fine.Previous, fine.N, level.Previous.get(), l.N);
             const double spaceStep = rtl::CheckedDivide(rtl::CheckedSub(s.XRight, s.XLeft), l.N);
             l.Factor = rtl::CheckedDivide(s.TimeStep, rtl::CheckedMul(spaceStep, spaceStep));
-            if (fromCoarser)
-                Interpolate(coarse[k + 1].Solution.data(), coarse[k + 1].Intervals, l.Iterate, l.N);
-            else
-                std::copy(l.Previous, l.Previous + l.N + 1, l.Iterate);
-            solved = Iterate(l, conductivity, Residual(conductivity, l, l.Iterate, true), options, [](auto...) {}).How ==
-                     Outcome::End::Settled;
+            if (fromCoarser) {
+                Interpolate(coarse[k + 1].Solution.get(), coarse[k + 1].Intervals, l.Spare, l.N);
+                l.Iterate = l.Spare;
+            } else {
+                l.Iterate = l.Previous;
+            }
+            const Outcome o = Iterate(l, conductivity, Residual(conductivity, l, l.Iterate, true), options,
+                                      [](auto...) {});
+            solved = o.How == Outcome::End::Settled;
+            if (solved && o.Result != l.Cur)
+                std::copy(o.Result, o.Result + l.N + 1, l.Cur);
         } catch (const rtl::EMathError&) {
             // The finer level starts from its previous layer instead.
         }
     }
     if (solved) {
         try {
-            Interpolate(coarse.front().Solution.data(), coarse.front().Intervals, fine.Iterate, fine.N);
-            const double residual = Residual(conductivity, fine, fine.Iterate, true);
+            Interpolate(coarse.front().Solution.get(), coarse.front().Intervals, fine.Spare, fine.N);
+            const double residual = Residual(conductivity, fine, fine.Spare, true);
             sequenced = true;
+            start = fine.Spare;
             return residual;
         } catch (const rtl::EMathError&) {}
     }
-    std::copy(fine.Previous, fine.Previous + fine.N + 1, fine.Iterate);
-    return Residual(conductivity, fine, fine.Iterate, true);
+    start = fine.Previous;
+    return Residual(conductivity, fine, fine.Previous, true);
 }
 
 }  // namespace newton_detail
@@ -521,9 +584,10 @@ void SolveLayerNewton(SolverState& s, NewtonWork& w, Conductivity& conductivity,
                       const double* previous, double* cur, const IterationObserver& onIteration,
                       const IterationTick& onTick, const StepObserver& onStep = {}) {
     using newton_detail::Outcome;
-    const newton_detail::Level fine{s.SpaceSteps,   factor,         previous,       s.Iterate.data(), cur,
-                                    s.Alpha.data(), s.Beta.data(),  w.K.data(),     w.G.data(),       w.F.data(),
-                                    w.NextK.data(), w.NextG.data(), w.NextF.data(), w.Step.data()};
+    // The layer's iterations take turns between cur and the state's Iterate, from the previous layer
+    // where it lies or from the coarser grids' start in Iterate.
+    newton_detail::Level fine{s.SpaceSteps,   factor,        previous,   previous,      cur,        s.Iterate.data(),
+                              s.Alpha.data(), s.Beta.data(), w.K.get(), w.NextK.get(), w.Step.get()};
     const std::int32_t n = s.SpaceSteps;
     std::int32_t used = 0;  // iterations of starts given up on
     const auto told = [&](std::int32_t iteration, double change, double r, IterationStep step) {
@@ -537,10 +601,12 @@ void SolveLayerNewton(SolverState& s, NewtonWork& w, Conductivity& conductivity,
     newton_detail::IterateOptions options{s.Eps, MaxIterationsPerLayer, static_cast<bool>(onIteration), false,
                                           w.PicardFirst};
     const bool canSequence = !w.Coarse.empty();
-    Outcome outcome{Outcome::End::Bound, 1.0, 0, false};
+    Outcome outcome{Outcome::End::Bound, 1.0, 0, false, cur};
     bool sequenced = false;
     const auto fromPrevious = [&](bool watchCreeping) {
-        std::copy(previous, previous + n + 1, fine.Iterate);
+        fine.Iterate = previous;
+        fine.Cur = cur;
+        fine.Spare = s.Iterate.data();
         options.WatchCreeping = watchCreeping;
         options.MaxIterations = MaxIterationsPerLayer - used;
         // Picard's iteration needs no residual at its start.
@@ -549,7 +615,11 @@ void SolveLayerNewton(SolverState& s, NewtonWork& w, Conductivity& conductivity,
         outcome = newton_detail::Iterate(fine, conductivity, residual, options, told);
     };
     const auto fromCoarser = [&] {
-        const double residual = newton_detail::SequencedStart(s, w, conductivity, fine, sequenced);
+        fine.Cur = cur;
+        fine.Spare = s.Iterate.data();
+        const double* start = previous;
+        const double residual = newton_detail::SequencedStart(s, w, conductivity, fine, sequenced, start);
+        fine.Iterate = start;
         options.WatchCreeping = false;
         options.MaxIterations = std::min(MaxIterationsPerLayer - used, sequenced ? MaxSequencedIterations
                                                                                  : MaxIterationsPerLayer);
@@ -570,6 +640,8 @@ void SolveLayerNewton(SolverState& s, NewtonWork& w, Conductivity& conductivity,
     }
     if (outcome.How != Outcome::End::Settled)
         RaiseNotSettled(i, outcome.LastChange);
+    if (outcome.Result != cur)
+        std::copy(outcome.Result, outcome.Result + n + 1, cur);
     // What this layer teaches the next.
     w.PicardFirst = outcome.PicardFinished;
     if (canSequence) {

@@ -86,8 +86,18 @@ void SetUpGrid(SolverState& s, const GridOptions& grid, bool withTables) {
     const auto layers = static_cast<std::size_t>(grid.TimeSteps) + 1;
     s.XNodes.resize(nodes);
     s.TLayers.resize(layers);
-    for (auto* array : {&s.Iterate, &s.CoefA, &s.CoefB, &s.CoefC, &s.RhsF, &s.Alpha, &s.Beta})
+    for (auto* array : {&s.Iterate, &s.Alpha, &s.Beta})
         array->resize(nodes);
+    // Picard's stored coefficients: Newton's stream never reads them, and at a million nodes four
+    // arrays it never touches cost their allocation and their pages.
+    for (auto* array : {&s.CoefA, &s.CoefB, &s.CoefC, &s.RhsF}) {
+        if (withTables || grid.Solver == LayerSolver::Picard) {
+            array->resize(nodes);
+        } else {
+            array->clear();
+            array->shrink_to_fit();
+        }
+    }
     if (withTables) {
         s.U.Resize(nodes, layers);
         s.Y.Resize(nodes, layers);

@@ -21,7 +21,8 @@ namespace solver::scheme {
 
 // SetUpProblem's grid: Eps, the interval, the steps, the work arrays' lengths, XNodes and TLayers.
 // withTables gives U and Y their lengths (the window's steps); without, both are emptied (the stream
-// keeps its layers elsewhere). Defined in scheme.cpp.
+// keeps its layers elsewhere), and then Picard's coefficient arrays (CoefA, CoefB, CoefC, RhsF) have
+// their lengths only where grid.Solver is Picard. Defined in scheme.cpp.
 void SetUpGrid(SolverState& s, const GridOptions& grid, bool withTables = false);
 
 // The self-similar profile for sigma at coordinate x and absolute time t (SelfSimilarValue).
@@ -95,7 +96,7 @@ inline double SweepFactor(const SolverState& s) {
 // P the previous layer, factor = TimeStep / SpaceStep^2 and K_e = k(U[e], U[e+1]) the
 // conductivity of interface e, between the nodes e and e + 1: the rows of the sweep's system
 // times TimeStep, in the unit of U. Returns max |F_j| (0 when N < 2: no equation). Each
-// interface is formed once; where kOut, gOut and fOut are given, they receive K_e and
+// interface is formed once; where kOut, gOut and fOut are given (each may be), they receive K_e and
 // G_e = k'(U[e] + U[e+1]) (U[e+1] - U[e]) for e = 0..N-1 and F_j for j = 1..N-1. G_e is formed as
 // LogSlope K_e (U[e+1] - U[e]) / (U[e] + U[e+1]): for values of one sign the quotient lies in
 // [-1, 1], so G_e stays finite where k' itself is unbounded (a + b -> 0 with an exponent below 1).
@@ -119,8 +120,9 @@ double EvaluateLayer(Conductivity& conductivity, double factor, std::int32_t n, 
         const double k = conductivity(u[e], u[e + 1]);
         const double difference = CheckedSub(u[e + 1], u[e]);
         const double flux = CheckedMul(k, difference);
-        if (kOut) {
+        if (kOut)
             kOut[e] = k;
+        if (gOut) {
             const double sum = u[e] + u[e + 1];  // exact enough: only its sign and size matter here
             gOut[e] =
                 sum > 0.0 ? CheckedMul(CheckedMul(conductivity.LogSlope(), k), CheckedDivide(difference, sum)) : 0.0;

@@ -26,7 +26,8 @@ struct SolverState {
     std::vector<double> XNodes;   // N + 1: coordinate of node j
     std::vector<double> TLayers;  // M + 1: time of layer n, counted from StartTime
     // Work arrays of the layer solver, N + 1 entries each. CoefA, CoefB, CoefC and RhsF use
-    // entries 1..N-1; Alpha and Beta use 1..N. Entry 0 of each is never read.
+    // entries 1..N-1; Alpha and Beta use 1..N. Entry 0 of each is never read. The stream of a Newton run
+    // leaves CoefA, CoefB, CoefC and RhsF empty: only Picard's SolveLayer reads them.
     std::vector<double> Iterate;  // previous iterate of the layer being solved
     std::vector<double> CoefA;    // coefficient of the left neighbour
     std::vector<double> CoefB;    // coefficient of the right neighbour
