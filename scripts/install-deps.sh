@@ -33,6 +33,7 @@ if [ "$test" = 1 ]; then
     lintian desktop-file-utils appstream bash-completion  # checking the package and what it installs
     python3-numpy                                  # the Python module's arrays
     python3-pytest python3-matplotlib              # its tests and its example's figure
+    python3-venv python3-pip python3-setuptools python3-wheel  # installing it with pip from the sources
   )
 fi
 
