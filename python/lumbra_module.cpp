@@ -2,14 +2,15 @@
 // library that the windows and lumbra-cli run, with no second copy of the scheme:
 //
 //   solve  arguments -> input step (StoreInputs, as the window converts its field)
-//          -> the layer stream -> each finished layer into its row of u and y, its errors beside
+//          -> the layer stream -> each kept layer (every one, or those keep= chose) into its row
+//          of u and y, its errors beside
 //   study  arguments -> analysis::RunStudy, the grids of --format study -> one array per column
 //   trace  arguments -> the layer stream's iterations -> four columns
 //
 // The arrays are allocated before the run (numpy owns them) and the stream writes each layer into
 // its row, so a layer is copied once, from the stream's two working layers. The GIL is released
-// while the solver runs and taken again after every layer only to run Python's signal handlers,
-// so that Ctrl-C ends a long run with KeyboardInterrupt. A failure raises lumbra.ComputeError with
+// while the solver runs and taken again after every layer only to run Python's signal handlers
+// (so that Ctrl-C ends a long run with KeyboardInterrupt) and solve's progress callback. A failure raises lumbra.ComputeError with
 // the window's message; its `partial` holds what was finished before the fault.
 
 #include <pybind11/numpy.h>

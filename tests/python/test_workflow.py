@@ -251,3 +251,13 @@ def test_a_decimal_separator_that_could_be_part_of_a_number_is_refused(separator
 def test_any_other_character_separates_the_decimals(separator):
     r = lumbra.solve(f"2{separator}5", decimal_separator=separator, space_steps=12)
     assert r.parameters["sigma"] == 2.5 and r.parameters["decimal_separator"] == separator
+
+
+def test_the_stub_and_the_docstring_name_keep_and_progress():
+    stub = open(os.path.join(os.path.dirname(lumbra.__file__), "__init__.pyi")).read()
+    signature = lumbra.solve.__doc__.splitlines()[0]
+    for keyword in ("keep", "progress"):
+        assert keyword + ":" in stub and keyword + ":" in signature
+    # What the per-layer arrays hold once keep has chosen.
+    assert "one row or entry per kept layer" in " ".join(lumbra.solve.__doc__.split())
+    assert "def layers(self)" in stub
