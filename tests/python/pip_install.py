@@ -40,6 +40,9 @@ out = subprocess.run([python, "-c", program], check=True, env=clean, cwd=folder,
 where, version, installed = pickle.loads(out)
 assert where.startswith(os.path.realpath(environment)) or where.startswith(environment), where
 assert version == lumbra.__version__, version
+# The stub and its marker travel with the module, for editors.
+for name in ("__init__.pyi", "py.typed"):
+    assert os.path.exists(os.path.join(os.path.dirname(where), name)), name
 ours = lumbra.solve(2, **RUN)
 for name in ("x", "layers", "t", "u", "y", "iterations", "max_error", "l1_error", "l2_error"):
     np.testing.assert_array_equal(getattr(installed, name), getattr(ours, name), err_msg=name)
