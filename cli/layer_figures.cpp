@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "analysis/choices.h"
+#include "analysis/chosen_layers.h"
 #include "analysis/run_description.h"
 #include "platform/graphics/graphics.h"
 
@@ -69,14 +70,7 @@ std::vector<std::int32_t> ChosenLayers(const Options& options, std::int32_t firs
     first = std::min(first, m);
     if (options.Times.empty())
         return EvenlySpread(first, m, 5);
-    std::vector<std::int32_t> layers;
-    for (const double t : options.Times) {
-        const auto n = static_cast<std::int32_t>(std::lround((t - solver::StartTime) * m));
-        layers.push_back(std::clamp(n, first, m));
-    }
-    std::sort(layers.begin(), layers.end());
-    layers.erase(std::unique(layers.begin(), layers.end()), layers.end());
-    return layers;
+    return analysis::NearestLayers(options.Times, m, first);
 }
 
 std::vector<std::int32_t> AnimationLayers(std::int32_t timeSteps) {

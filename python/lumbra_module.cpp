@@ -2,14 +2,15 @@
 // library that the windows and lumbra-cli run, with no second copy of the scheme:
 //
 //   solve  arguments -> input step (StoreInputs, as the window converts its field)
-//          -> the layer stream -> each finished layer into its row of u and y, its errors beside
+//          -> the layer stream -> each kept layer (every one, or those keep= chose) into its row
+//          of u and y, its errors beside
 //   study  arguments -> analysis::RunStudy, the grids of --format study -> one array per column
 //   trace  arguments -> the layer stream's iterations -> four columns
 //
 // The arrays are allocated before the run (numpy owns them) and the stream writes each layer into
 // its row, so a layer is copied once, from the stream's two working layers. The GIL is released
-// while the solver runs and taken again after every layer only to run Python's signal handlers,
-// so that Ctrl-C ends a long run with KeyboardInterrupt. A failure raises lumbra.ComputeError with
+// while the solver runs and taken again after every layer only to run Python's signal handlers
+// (so that Ctrl-C ends a long run with KeyboardInterrupt) and solve's progress callback. A failure raises lumbra.ComputeError with
 // the window's message; its `partial` holds what was finished before the fault.
 
 #include <pybind11/numpy.h>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "analysis/choices.h"
+#include "analysis/chosen_layers.h"
 #include "analysis/layer_error.h"
 #include "analysis/run_description.h"
 #include "analysis/run_parameters.h"
@@ -36,6 +38,7 @@
 #include "platform/rtl/decimal_separator.h"
 #include "platform/rtl/display_message.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/text_to_float.h"
 #include "solver/compute_command.h"
 #include "solver/layer_stream.h"
 #include "solver/solver.h"
@@ -55,8 +58,9 @@ struct ComputeFailure {
 // a Python object once the interpreter has ended.
 py::exception<ComputeFailure>* computeError = nullptr;
 
-// Raised between layers when a signal handler has set a Python exception (KeyboardInterrupt for
-// Ctrl-C); the exception itself waits in the interpreter until the GIL is held again.
+// Raised between layers when a signal handler (KeyboardInterrupt for Ctrl-C) or the progress
+// callback has raised a Python exception; the exception itself waits in the interpreter until the
+// GIL is held again, so that no Python object is touched without it.
 struct Interrupted {};
 
 // Between two layers, with the GIL released: takes it only to run the signal handlers.
@@ -64,6 +68,22 @@ void CheckSignals() {
     py::gil_scoped_acquire gil;
     if (PyErr_CheckSignals() != 0)
         throw Interrupted{};
+}
+
+// Between two layers, with the GIL released: the signal handlers, then progress(layer, layers)
+// unless progress is None. Whatever progress raises ends the run and reaches the caller as it is.
+void ReportProgress(const py::object& progress, std::int32_t layer, std::int32_t layers) {
+    py::gil_scoped_acquire gil;
+    if (PyErr_CheckSignals() != 0)
+        throw Interrupted{};
+    if (progress.is_none())
+        return;
+    try {
+        progress(layer, layers);
+    } catch (py::error_already_set& raised) {
+        raised.restore();
+        throw Interrupted{};
+    }
 }
 
 // Runs compute with the GIL released; a signal's exception is raised once the GIL is back.
@@ -94,8 +114,42 @@ void SetComputeError(const ComputeFailure& failure) {
 }
 
 // ---- The arguments -----------------------------------------------------------------------------------
-// Checked as lumbra-cli checks its options, with the same bounds; a bad one is a ValueError (or a
-// TypeError for a sigma that is neither a number nor a text) before anything is computed.
+// Checked as lumbra-cli checks its options, with the same bounds; a bad one is a ValueError before
+// anything is computed. Each argument arrives as a Python object and its type is checked here, so
+// that a wrong type is one TypeError naming the argument (pybind11's own conversion error names
+// none), and an integer of any size meets the bounds as Python compares it: 10**20 fails as 2**31
+// does. A bool is no number here, though Python counts it as an int: solve(True) is a slip, not
+// sigma 1.
+
+std::string TypeName(const py::handle& value) { return Py_TYPE(value.ptr())->tp_name; }
+
+bool IsBool(const py::handle& value) {
+    return py::isinstance<py::bool_>(value) ||
+           py::isinstance(value, py::module_::import("numpy").attr("bool_"));
+}
+
+// A number that is neither a bool nor a text, as a double; a value beyond the double range is
+// infinite, which the bounds then refuse.
+double NumberArgument(const char* name, const char* what, const py::handle& value) {
+    if (IsBool(value) || py::isinstance<py::str>(value) || !PyNumber_Check(value.ptr()))
+        throw py::type_error(std::string(name) + " must be " + what + ", not " + TypeName(value));
+    const double v = PyFloat_AsDouble(value.ptr());
+    if (v == -1.0 && PyErr_Occurred()) {
+        if (PyErr_ExceptionMatches(PyExc_OverflowError)) {
+            PyErr_Clear();
+            return PyObject_RichCompareBool(value.ptr(), py::int_(0).ptr(), Py_LT) == 1 ? -HUGE_VAL : HUGE_VAL;
+        }
+        PyErr_Clear();
+        throw py::type_error(std::string(name) + " must be " + what + ", not " + TypeName(value));
+    }
+    return v;
+}
+
+std::string TextArgument(const char* name, const py::handle& value) {
+    if (!py::isinstance<py::str>(value))
+        throw py::type_error(std::string(name) + " must be a text, not " + TypeName(value));
+    return value.cast<std::string>();
+}
 
 struct Request {
     // SigmaText (the text converted: a number's shortest text, which converts back to it exactly),
@@ -105,22 +159,35 @@ struct Request {
     py::object DecimalSeparator;  // as given, or None for the locale's
 };
 
-std::int32_t CheckedSteps(const char* name, long long value, long long high) {
-    if (value < 1 || value > high)
+// An integer (a Python int, or anything with __index__ but a bool) from 1 to high.
+std::int32_t CheckedSteps(const char* name, const py::handle& value, long long high) {
+    if (IsBool(value) || !PyIndex_Check(value.ptr()))
+        throw py::type_error(std::string(name) + " must be an integer, not " + TypeName(value));
+    const auto index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+    if (!index)
+        throw py::error_already_set();
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+    if (overflow != 0 || v < 1 || v > high)
         throw py::value_error(std::string(name) + " must be at least 1 and at most " + std::to_string(high) + ", not " +
-                              std::to_string(value));
-    return static_cast<std::int32_t>(value);
+                              std::string(py::str(index)));
+    return static_cast<std::int32_t>(v);
 }
 
-Request ReadRequest(const py::object& sigma, long long spaceSteps, long long timeSteps, double eps,
-                    const std::string& conductivity, const std::string& solverName,
-                    const std::optional<std::string>& decimalSeparator) {
+Request ReadRequest(const py::object& sigma, const py::object& spaceSteps, const py::object& timeSteps,
+                    const py::object& epsValue, const py::object& conductivityValue, const py::object& solverValue,
+                    const py::object& separatorValue) {
     Request r;
-    if (decimalSeparator) {
-        if (decimalSeparator->size() != 1)
-            throw py::value_error("decimal_separator must be one ASCII character, not '" + *decimalSeparator + "'");
-        r.Run.DecimalSeparator = (*decimalSeparator)[0];
-        r.DecimalSeparator = py::str(*decimalSeparator);
+    if (!separatorValue.is_none()) {
+        const std::string decimalSeparator = TextArgument("decimal_separator", separatorValue);
+        if (decimalSeparator.size() != 1)
+            throw py::value_error("decimal_separator must be one ASCII character, not '" + decimalSeparator + "'");
+        if (!rtl::IsDecimalSeparatorChoice(decimalSeparator[0]))
+            throw py::value_error("decimal_separator must be a character that cannot be part of a number (not a "
+                                  "digit, a sign, 'e', 'E' or a blank), not '" +
+                                  decimalSeparator + "'");
+        r.Run.DecimalSeparator = decimalSeparator[0];
+        r.DecimalSeparator = separatorValue;
     } else {
         r.Run.DecimalSeparator = rtl::LocaleDecimalSeparator();
         r.DecimalSeparator = py::none();
@@ -129,25 +196,28 @@ Request ReadRequest(const py::object& sigma, long long spaceSteps, long long tim
         r.Run.SigmaText = sigma.cast<std::string>();
         r.SigmaText = sigma;
     } else {
-        if (py::isinstance<py::bool_>(sigma) || !PyNumber_Check(sigma.ptr()))
-            throw py::type_error("sigma must be a number or a text, not " + std::string(Py_TYPE(sigma.ptr())->tp_name));
-        const double value = py::float_(sigma);
-        if (!std::isfinite(value))
+        const double value = NumberArgument("sigma", "a number or a text", sigma);
+        if (std::isinf(value))
             throw py::value_error("sigma must be finite, not " + std::string(py::str(py::float_(value))));
-        r.Run.SigmaText = analysis::ShortestText(value);
+        // NaN is converted as lumbra-cli converts --sigma nan: the window's field refuses the
+        // text, and the run fails with its message, as it does for sigma 0.
+        r.Run.SigmaText = std::isnan(value) ? "nan" : analysis::ShortestText(value);
         r.Run.DecimalSeparator = '.';
         r.SigmaText = py::none();
     }
     r.Run.Grid.SpaceSteps = CheckedSteps("space_steps", spaceSteps, analysis::MaxSteps);
     r.Run.Grid.TimeSteps = CheckedSteps("time_steps", timeSteps, analysis::MaxSteps);
+    const double eps = NumberArgument("eps", "a number", epsValue);
     if (!(std::isfinite(eps) && eps > 0.0))
         throw py::value_error("eps must be a finite number above 0, not " + std::string(py::str(py::float_(eps))));
     r.Run.Grid.Eps = eps;
+    const std::string conductivity = TextArgument("conductivity", conductivityValue);
     const auto form = analysis::ParseConductivity(conductivity);
     if (!form)
         throw py::value_error("conductivity must be " + analysis::QuotedNames(analysis::ConductivityForms, "'") +
                               ", not '" + conductivity + "'");
     r.Run.Grid.Conductivity = *form;
+    const std::string solverName = TextArgument("solver", solverValue);
     const auto layerSolver = analysis::ParseSolver(solverName);
     if (!layerSolver)
         throw py::value_error("solver must be " + analysis::QuotedNames(analysis::LayerSolvers, "'") + ", not '" +
@@ -172,9 +242,11 @@ py::dict Parameters(const Request& r, const std::optional<double>& sigma) {
 
 // ---- solve -------------------------------------------------------------------------------------------
 
-// One run's arrays. Row n of U and Y and entry n of every per-layer array belong to layer n.
+// One run's arrays. Row k of U and Y and entry k of every per-layer array belong to layer Layers[k]:
+// every layer, k = n, or the layers that keep chose.
 struct Result {
     py::array X;           // N + 1: the nodes' coordinates
+    py::array Layers;      // per layer: its number n, 0..M
     py::array T;           // per layer: the absolute time, 1 + the layer's time
     py::array U;           // layers x (N + 1): the numerical solution
     py::array Y;           // layers x (N + 1): the self-similar reference
@@ -188,6 +260,7 @@ struct Result {
     Result Head(py::ssize_t k) const {
         const auto first = [k](const py::array& a) { return py::array(a[py::slice(0, k, 1)]); };
         return {k > 0 ? X : py::array(X[py::slice(0, 0, 1)]),
+                first(Layers),
                 first(T),
                 first(U),
                 first(Y),
@@ -199,15 +272,41 @@ struct Result {
     }
 };
 
-Result Solve(const py::object& sigma, long long spaceSteps, long long timeSteps, double eps,
-             const std::string& conductivity, const std::string& solverName,
-             const std::optional<std::string>& decimalSeparator) {
+// The layers that keep (None, or absolute times from 1 to 2) chooses on a grid of timeSteps steps:
+// each time's nearest layer, as lumbra-cli's --times picks them; None keeps every layer.
+std::vector<std::int32_t> KeptLayers(const py::object& keep, std::int32_t timeSteps) {
+    if (keep.is_none()) {
+        std::vector<std::int32_t> every(static_cast<std::size_t>(timeSteps) + 1);
+        for (std::size_t n = 0; n < every.size(); ++n)
+            every[n] = static_cast<std::int32_t>(n);
+        return every;
+    }
+    if (py::isinstance<py::str>(keep) || !py::hasattr(keep, "__iter__"))
+        throw py::type_error("keep must be a sequence of times, not " + TypeName(keep));
+    std::vector<double> times;
+    for (const py::handle item : keep) {
+        const double t = NumberArgument("keep", "a sequence of times (numbers)", item);
+        if (!(t >= solver::StartTime && t <= solver::StartTime + 1.0))
+            throw py::value_error("keep must hold times from 1 to 2, not " + std::string(py::str(item)));
+        times.push_back(t);
+    }
+    if (times.empty())
+        throw py::value_error("keep must hold at least one time");
+    return analysis::NearestLayers(times, timeSteps, 0);
+}
+
+Result Solve(const py::object& sigma, const py::object& spaceSteps, const py::object& timeSteps,
+             const py::object& eps, const py::object& conductivity, const py::object& solverName,
+             const py::object& keep, const py::object& progress, const py::object& decimalSeparator) {
     const Request r = ReadRequest(sigma, spaceSteps, timeSteps, eps, conductivity, solverName, decimalSeparator);
+    const std::vector<std::int32_t> kept = KeptLayers(keep, r.Run.Grid.TimeSteps);
+    if (!progress.is_none() && !PyCallable_Check(progress.ptr()))
+        throw py::type_error("progress must be callable, not " + TypeName(progress));
     const auto nodes = static_cast<py::ssize_t>(r.Run.Grid.SpaceSteps) + 1;
-    const auto layers = static_cast<py::ssize_t>(r.Run.Grid.TimeSteps) + 1;
+    const auto layers = static_cast<py::ssize_t>(kept.size());
     // Every array at its full size before the run; numpy owns them, the stream fills them.
     py::array_t<double> xArray(nodes), tArray(layers), uArray({layers, nodes}), yArray({layers, nodes});
-    py::array_t<std::int32_t> iterationArray(layers);
+    py::array_t<std::int32_t> layerArray(layers), iterationArray(layers);
     py::array_t<double> maxArray(layers), l1Array(layers), l2Array(layers);
     double* const x = xArray.mutable_data();
     double* const t = tArray.mutable_data();
@@ -215,15 +314,19 @@ Result Solve(const py::object& sigma, long long spaceSteps, long long timeSteps,
     double* const y = yArray.mutable_data();
     std::int32_t* const iterations = iterationArray.mutable_data();
     double* const errors[] = {maxArray.mutable_data(), l1Array.mutable_data(), l2Array.mutable_data()};
+    std::copy(kept.begin(), kept.end(), layerArray.mutable_data());
     std::fill(iterations, iterations + layers, 0);
-    Result result{xArray, tArray, uArray, yArray, iterationArray, maxArray, l1Array, l2Array, {}};
+    Result result{xArray, layerArray, tArray, uArray, yArray, iterationArray, maxArray, l1Array, l2Array, {}};
 
     solver::SolverState s;
-    py::ssize_t finished = 0;                    // layers 0..finished-1 are in the arrays
-    std::optional<py::ssize_t> errorFaultLayer;  // the first layer whose error sum overflowed
+    // The layers arrive in order, so the next kept one is all the stream needs to know: its row
+    // is next, and rows 0..next-1 are in the arrays.
+    py::ssize_t next = 0;
+    std::optional<py::ssize_t> errorFaultRow;  // the first kept layer whose error sum overflowed
     std::exception_ptr errorFault;
     std::string failure;
     std::optional<double> sigmaValue;
+    const std::int32_t timeStepCount = r.Run.Grid.TimeSteps;
     RunReleased([&] {
         try {
             solver::StoreInputs(s, r.Run.SigmaText, r.Run.AuxText, r.Run.DecimalSeparator);
@@ -231,28 +334,36 @@ Result Solve(const py::object& sigma, long long spaceSteps, long long timeSteps,
             solver::StreamComputation(
                 s, r.Run.Grid,
                 [&](const solver::FinishedLayer& layer) {
-                    const auto n = static_cast<py::ssize_t>(layer.Layer);
+                    const std::int32_t n = layer.Layer;
                     if (n == 0)
                         std::copy(s.XNodes.begin(), s.XNodes.end(), x);
-                    t[n] = rtl::CheckedAdd(solver::StartTime, s.TLayers[static_cast<std::size_t>(n)]);
-                    std::memcpy(u + n * nodes, layer.U.data(), layer.U.size_bytes());
-                    std::memcpy(y + n * nodes, layer.Y.data(), layer.Y.size_bytes());
-                    // As lumbra-cli holds it back: the computation's own fault comes first.
-                    if (!errorFault) {
-                        try {
-                            const analysis::LayerError e = analysis::ComputeLayerError(s, layer);
-                            errors[0][n] = e.Max;
-                            errors[1][n] = e.L1;
-                            errors[2][n] = e.L2;
-                        } catch (const rtl::EMathError&) {
-                            errorFault = std::current_exception();
-                            errorFaultLayer = n;
+                    if (next < layers && kept[static_cast<std::size_t>(next)] == n) {
+                        const py::ssize_t k = next;
+                        t[k] = rtl::CheckedAdd(solver::StartTime, s.TLayers[static_cast<std::size_t>(n)]);
+                        std::memcpy(u + k * nodes, layer.U.data(), layer.U.size_bytes());
+                        std::memcpy(y + k * nodes, layer.Y.data(), layer.Y.size_bytes());
+                        // As lumbra-cli holds it back: the computation's own fault comes first.
+                        if (!errorFault) {
+                            try {
+                                const analysis::LayerError e = analysis::ComputeLayerError(s, layer);
+                                errors[0][k] = e.Max;
+                                errors[1][k] = e.L1;
+                                errors[2][k] = e.L2;
+                            } catch (const rtl::EMathError&) {
+                                errorFault = std::current_exception();
+                                errorFaultRow = k;
+                            }
                         }
+                        next = k + 1;
                     }
-                    finished = n + 1;
-                    CheckSignals();
+                    ReportProgress(progress, n, timeStepCount);
                 },
-                {}, [iterations](std::int32_t layer, std::int32_t iteration) { iterations[layer] = iteration; });
+                {},
+                [&](std::int32_t layer, std::int32_t iteration) {
+                    // Reported while the layer runs, so before its row is passed.
+                    if (next < layers && kept[static_cast<std::size_t>(next)] == layer)
+                        iterations[next] = iteration;
+                });
             if (errorFault)
                 std::rethrow_exception(errorFault);
         } catch (const rtl::Exception& e) {
@@ -263,7 +374,7 @@ Result Solve(const py::object& sigma, long long spaceSteps, long long timeSteps,
     if (!failure.empty()) {
         // The window keeps the layers finished before a fault; a layer whose errors overflowed
         // has no errors to show, so the partial result ends before it.
-        RaiseComputeError(failure, py::cast(result.Head(std::min(finished, errorFaultLayer.value_or(finished)))));
+        RaiseComputeError(failure, py::cast(result.Head(std::min(next, errorFaultRow.value_or(next)))));
     }
     return result;
 }
@@ -278,9 +389,9 @@ py::array_t<T> OwningArray(std::vector<T>&& values) {
     return py::array_t<T>(static_cast<py::ssize_t>(owned->size()), owned->data(), owner);
 }
 
-py::dict Trace(const py::object& sigma, long long spaceSteps, long long timeSteps, double eps,
-               const std::string& conductivity, const std::string& solverName,
-               const std::optional<std::string>& decimalSeparator) {
+py::dict Trace(const py::object& sigma, const py::object& spaceSteps, const py::object& timeSteps,
+               const py::object& eps, const py::object& conductivity, const py::object& solverName,
+               const py::object& decimalSeparator) {
     const Request r = ReadRequest(sigma, spaceSteps, timeSteps, eps, conductivity, solverName, decimalSeparator);
     std::vector<std::int32_t> layers, iterations;
     std::vector<double> changes, residuals;
@@ -313,14 +424,11 @@ py::dict Trace(const py::object& sigma, long long spaceSteps, long long timeStep
 
 // ---- study -------------------------------------------------------------------------------------------
 
-py::dict Study(const py::object& sigma, long long spaceSteps, long long timeSteps, double eps,
-               const std::string& conductivity, const std::string& solverName, long long refinements,
-               long long timeRefinement, const std::optional<std::string>& decimalSeparator) {
+py::dict Study(const py::object& sigma, const py::object& spaceSteps, const py::object& timeSteps,
+               const py::object& eps, const py::object& conductivity, const py::object& solverName,
+               const py::object& refinements, const py::object& timeRefinement, const py::object& decimalSeparator) {
     Request r = ReadRequest(sigma, spaceSteps, timeSteps, eps, conductivity, solverName, decimalSeparator);
-    if (refinements < 1 || refinements > analysis::MaxRefinements)
-        throw py::value_error("refinements must be at least 1 and at most " + std::to_string(analysis::MaxRefinements) +
-                              ", not " + std::to_string(refinements));
-    r.Run.Refinements = static_cast<int>(refinements);
+    r.Run.Refinements = CheckedSteps("refinements", refinements, analysis::MaxRefinements);
     r.Run.TimeRefinement = CheckedSteps("time_refinement", timeRefinement, analysis::MaxSteps);
     if (const auto problem = analysis::CheckStudyGrids(r.Run))
         throw py::value_error(*problem);
@@ -400,12 +508,16 @@ PYBIND11_MODULE(_lumbra, m) {
     });
 
     py::class_<Result>(m, "Result",
-                       "One run's arrays; row n of u and y and entry n of t and the per-layer arrays "
-                       "belong to layer n.")
+                       "One run's arrays; row k of u and y and entry k of t, layers and the per-layer\n"
+                       "arrays belong to layer layers[k]: layer k of M + 1 when every layer is kept, or the\n"
+                       "k-th of the layers that solve(keep=...) chose. It pickles, so a process pool can\n"
+                       "return it.")
         .def_readonly("x", &Result::X, "The nodes' coordinates, N + 1 of them.")
-        .def_readonly("t", &Result::T, "Each layer's absolute time (1 + the layer's time), M + 1 of them.")
-        .def_readonly("u", &Result::U, "The numerical solution, (M + 1) x (N + 1): u[n, j] at layer n, node j.")
-        .def_readonly("y", &Result::Y, "The self-similar reference on the same grid, (M + 1) x (N + 1).")
+        .def_readonly("layers", &Result::Layers, "Each kept layer's number n, 0..M, ascending.")
+        .def_readonly("t", &Result::T, "Each kept layer's absolute time (1 + the layer's time).")
+        .def_readonly("u", &Result::U,
+                      "The numerical solution, layers x (N + 1): u[k, j] at layer layers[k], node j.")
+        .def_readonly("y", &Result::Y, "The self-similar reference on the same grid, layers x (N + 1).")
         .def_readonly("iterations", &Result::Iterations, "The iterations each layer took (0 for layer 0).")
         .def_readonly("max_error", &Result::MaxError, "Per layer, max |u - y| over the nodes.")
         .def_readonly("l1_error", &Result::L1Error, "Per layer, h * sum |u - y|, h the space step.")
@@ -413,6 +525,20 @@ PYBIND11_MODULE(_lumbra, m) {
         .def_readonly("parameters", &Result::Parameters,
                       "What was computed: sigma_text (None for a number), sigma, decimal_separator,\n"
                       "conductivity, solver, space_steps, time_steps, eps.")
+        // The state is the arrays and the parameters, which numpy and pickle know how to carry.
+        .def(py::pickle(
+            [](const Result& r) {
+                return py::make_tuple(r.X, r.Layers, r.T, r.U, r.Y, r.Iterations, r.MaxError, r.L1Error, r.L2Error,
+                                      r.Parameters);
+            },
+            [](const py::tuple& state) {
+                if (state.size() != 10)
+                    throw py::value_error("a lumbra.Result's state holds 10 entries, not " +
+                                          std::to_string(state.size()));
+                const auto array = [&state](std::size_t k) { return state[k].cast<py::array>(); };
+                return Result{array(0), array(1), array(2), array(3), array(4),
+                              array(5), array(6), array(7), array(8), state[9].cast<py::dict>()};
+            }))
         .def("__repr__", [](const Result& r) {
             return "<lumbra.Result sigma=" + std::string(py::repr(r.Parameters["sigma"])) + ", " +
                    std::string(py::str(r.Parameters["space_steps"])) + " x " +
@@ -423,7 +549,15 @@ PYBIND11_MODULE(_lumbra, m) {
     DefineRunFunction(m, "solve", &Solve,
                       "Solves the exercise on an N x M grid and returns a Result with numpy arrays.\n\n"
                       "sigma is a number, or a text converted as the window converts its field (with\n"
-                      "decimal_separator, or the locale's). A failure raises ComputeError.");
+                      "decimal_separator, or the locale's). A failure raises ComputeError.\n\n"
+                      "keep: absolute times from 1 to 2 (keep=[1, 1.5, 2]); each keeps its nearest layer,\n"
+                      "as lumbra-cli --times picks them, and only those are stored: t, u, y, layers,\n"
+                      "iterations and the errors then hold one row or entry per kept layer (ascending,\n"
+                      "a layer chosen twice kept once), so a fine grid needs memory for those alone.\n"
+                      "Every layer is still computed. None keeps every layer.\n\n"
+                      "progress: called as progress(layer, M) after each finished layer, 0..M, with\n"
+                      "the GIL held; an exception raised in it ends the run and propagates.",
+                      py::arg("keep") = py::none(), py::arg("progress") = py::none());
     DefineRunFunction(m, "trace", &Trace,
                       "Every iteration of layers 1..M as the solver runs it: a dict of arrays layer,\n"
                       "iteration, max_change (the largest change at any node) and residual (the largest\n"

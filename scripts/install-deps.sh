@@ -34,6 +34,7 @@ if [ "$test" = 1 ]; then
     python3-numpy                                  # the Python module's arrays
     python3-scipy                                  # the numpy Newton that scripts/compare-newton.sh times
     python3-pytest python3-matplotlib              # its tests and its example's figure
+    python3-venv python3-pip python3-setuptools python3-wheel  # installing it with pip from the sources
   )
 fi
 

@@ -144,4 +144,8 @@ double TextToFloat(std::string_view text, char decimalSeparator) {
     return num.negative ? -magnitude : magnitude;
 }
 
+bool IsDecimalSeparatorChoice(char c) {
+    return c > ' ' && c <= '~' && !IsDigit(c) && c != '+' && c != '-' && c != 'e' && c != 'E';
+}
+
 }  // namespace rtl

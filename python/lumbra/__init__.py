@@ -14,6 +14,28 @@ The numbers are those of lumbra-cli bit for bit: the same solver library compute
 raises ComputeError (an ArithmeticError) with the message the window's error box shows.
 """
 
-from lumbra._lumbra import ComputeError, Result, __version__, solve, study, trace
+import functools as _functools
+
+from lumbra import _lumbra
+from lumbra._lumbra import ComputeError, Result, __version__
+
+
+def _by_name(function):
+    """function as a Python function of this package. A compiled function carries its module's
+    capsule, which pickle cannot carry, so a process pool could not send lumbra.solve to its
+    workers; this one pickles as its name, lumbra.<name>."""
+
+    @_functools.wraps(function)
+    def call(*args, **kwargs):
+        return function(*args, **kwargs)
+
+    call.__module__ = __name__
+    call.__qualname__ = function.__name__
+    return call
+
+
+solve = _by_name(_lumbra.solve)
+study = _by_name(_lumbra.study)
+trace = _by_name(_lumbra.trace)
 
 __all__ = ["ComputeError", "Result", "solve", "study", "trace", "__version__"]

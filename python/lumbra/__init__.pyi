@@ -1,3 +1,4 @@
+from collections.abc import Callable, Iterable
 from typing import Literal
 
 import numpy as np
@@ -9,12 +10,15 @@ Conductivity = Literal["sum-power", "mean-power"]
 Solver = Literal["picard", "newton"]
 
 class Result:
-    """One run's arrays: row n of u and y and entry n of each per-layer array belong to layer n."""
+    """One run's arrays: row k of u and y and entry k of each per-layer array belong to layer
+    layers[k] (every layer, or those solve(keep=...) chose). Pickles."""
 
     @property
     def x(self) -> npt.NDArray[np.float64]: ...  # N + 1 node coordinates
     @property
-    def t(self) -> npt.NDArray[np.float64]: ...  # M + 1 absolute times
+    def layers(self) -> npt.NDArray[np.int32]: ...  # the kept layers' numbers, 0..M
+    @property
+    def t(self) -> npt.NDArray[np.float64]: ...  # the kept layers' absolute times
     @property
     def u(self) -> npt.NDArray[np.float64]: ...  # (M + 1) x (N + 1) numerical solution
     @property
@@ -43,6 +47,8 @@ def solve(
     eps: float = 0.01,
     conductivity: Conductivity = "sum-power",
     solver: Solver = "picard",
+    keep: Iterable[float] | None = None,
+    progress: Callable[[int, int], object] | None = None,
     decimal_separator: str | None = None,
 ) -> Result: ...
 def trace(
