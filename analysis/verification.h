@@ -43,7 +43,7 @@ struct PointVerification {
 struct NormVerification {
     std::string Name;                   // "max", "l1", "l2"
     std::vector<double> Differences;    // ||u_k - u_{k+1}|| at grid k's nodes, k = 0.. (coarse to fine)
-    std::vector<std::optional<double>> Orders;  // from each two successive differences
+    std::vector<std::optional<double>> Orders;  // entry k from differences k - 1 and k; none at 0
 };
 struct SolutionVerification {
     std::vector<PointVerification> Points;

@@ -68,7 +68,7 @@ struct Problem {
 };
 
 // A fault of the user's problem during a run: the window's message of the fault's kind (a
-// conductivity that is not positive is an invalid operation), then a line that says where:
+// negative conductivity is an invalid operation), then a line that says where:
 //   Invalid floating point operation
 //   k = -0.5 at x = 0.25, t = 0.1 (u = -0.5)
 class EProblemFault : public rtl::EMathError {
