@@ -84,8 +84,8 @@ solver::Problem CompileProblem(const ProblemSpec& spec, std::vector<std::string>
     if (!(spec.StartTime < spec.EndTime))
         throw EProblemInput("the end time must be later than the start time: t0 = " + Text(spec.StartTime) +
                             ", T = " + Text(spec.EndTime));
-    const bool exact = spec.Exact.has_value();
-    if (!exact && spec.Initial.empty())
+    const bool exact = spec.Exact.has_value() && spec.Manufactured;
+    if (!spec.Exact && spec.Initial.empty())
         throw EProblemInput("initial: an initial condition u0(x) is needed (or an exact solution)");
     const expression::Parameters& parameters = spec.Parameters;
     solver::Problem p;
@@ -93,8 +93,9 @@ solver::Problem CompileProblem(const ProblemSpec& spec, std::vector<std::string>
     p.Source = expression::Compile(spec.Source, "source", kXTU, parameters);
     if (!spec.Initial.empty() && !exact)
         p.Initial = expression::Compile(spec.Initial, "initial", kX, parameters);
-    if (exact)
+    if (spec.Exact)
         p.Exact = expression::Compile(*spec.Exact, "exact", kXT, parameters);
+    p.Manufactured = spec.Manufactured;
     p.Left = CompileEnd(spec.Left, "left", exact, parameters);
     p.Right = CompileEnd(spec.Right, "right", exact, parameters);
     p.A = spec.A;

@@ -44,6 +44,9 @@ struct ProblemSpec {
     BoundarySpec Left{"value", {"0"}}, Right{"value", {"0"}};
     double A = 0, B = 1, StartTime = 0, EndTime = 1;
     std::optional<std::string> Exact;  // u(x, t): start and boundary data from it, the source corrected by it
+    // false: Exact is only the reference the layers are compared with (and the start where Initial is
+    // empty); the source and the boundary texts are used as given.
+    bool Manufactured = true;
     std::map<std::string, double, std::less<>> Parameters;  // --set name=value
     InterfaceMean Mean = InterfaceMean::Midpoint;
 };

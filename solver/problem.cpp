@@ -108,7 +108,7 @@ public:
 
     // The start at x.
     double Initial(double x) const {
-        if (p_.Exact)
+        if (!p_.Initial)
             return Exact(x, p_.StartTime);
         const std::array<double, 1> at{x};
         const double u = p_.Initial->Value(at);
@@ -152,16 +152,17 @@ public:
                 RaiseAt(v, std::string(name) + " = " + Text(v) + " at t = " + Text(t));
             return v;
         };
+        const bool exact = Manufacturing();
         switch (b.Kind) {
         case BoundaryKind::Value:
-            e.Value = p_.Exact ? Exact(x, t) : data(0);
+            e.Value = exact ? Exact(x, t) : data(0);
             break;
         case BoundaryKind::Flux:
-            e.Flux = p_.Exact ? ExactFlux(x, t, normal) : data(0);
+            e.Flux = exact ? ExactFlux(x, t, normal) : data(0);
             break;
         case BoundaryKind::Cooling: {
             e.Cooling = data(0);
-            const double env = p_.Exact ? Exact(x, t) + ExactFlux(x, t, normal) / e.Cooling : data(1);
+            const double env = exact ? Exact(x, t) + ExactFlux(x, t, normal) / e.Cooling : data(1);
             e.Flux = e.Cooling * env;
             if (!std::isfinite(e.Flux))
                 RaiseAt(e.Flux, std::string(name) + ": h u_env = " + Text(e.Flux) + " at t = " + Text(t));
@@ -171,8 +172,8 @@ public:
         return e;
     }
 
-    const Problem& problem() const { return p_; }
     bool SourceZero() const { return sourceZero_; }
+    bool Manufacturing() const { return p_.Exact && p_.Manufactured; }
 
 private:
     const Problem& p_;
@@ -307,7 +308,7 @@ double FormTerms(const Evaluator& ev, const Problem& p, Level& l, const LayerDat
         }
     }
     // The nodes.
-    if (ev.SourceZero() && !p.Exact) {
+    if (ev.SourceZero() && !ev.Manufacturing()) {
         std::fill(t.F.begin(), t.F.begin() + n + 1, 0.0);
         std::fill(t.FSlope.begin(), t.FSlope.begin() + n + 1, 0.0);
     } else {
@@ -528,7 +529,7 @@ public:
         d.Left = ev_.End(p_.Left, "left", p_.A, -1.0, t);
         d.Right = ev_.End(p_.Right, "right", p_.B, 1.0, t);
         Level& fine = levels_.front();
-        if (p_.Exact)
+        if (ev_.Manufacturing())
             for (std::int32_t j = 0; j <= fine.N; ++j)
                 fine.Manufactured[j] = ev_.Manufactured(fine.X[j], t);
         for (std::size_t k = 1; k < levels_.size(); ++k) {

@@ -30,7 +30,8 @@
 // With an exact solution u*(x, t) the problem is manufactured: the source solved for is
 // f(x, t, u) + s(x, t), s = u*_t - (k(x, u*) u*_x)_x - f(x, t, u*) formed from exact derivatives,
 // the start is u*(x, StartTime), and the boundary data come from u*: g = u*, q = k du*/dn,
-// u_env = u* + (k du*/dn)/h.
+// u_env = u* + (k du*/dn)/h. An exact solution that is only a reference (Manufactured false) changes
+// nothing of the problem: the layers are compared with it, and it gives the start where no u0 is given.
 
 #include <cstdint>
 #include <optional>
@@ -64,6 +65,10 @@ struct Problem {
     Boundary Left, Right;
     double A = 0.0, B = 1.0, StartTime = 0.0, EndTime = 1.0;
     std::optional<expression::Program> Exact;
+    // Whether Exact manufactures the problem (the source corrected, the boundary data and, without
+    // Initial, the start from it), or is only the reference the layers are compared with (a closed
+    // form that solves the problem as given, such as the exercise's self-similar profile).
+    bool Manufactured = true;
     InterfaceMean Mean = InterfaceMean::Midpoint;
 };
 
