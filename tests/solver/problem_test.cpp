@@ -126,32 +126,48 @@ INSTANTIATE_TEST_SUITE_P(
                   InterfaceMean::Midpoint, LayerSolver::Newton, 2, 64, 2, 1.0}),
     [](const testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.Name); });
 
-// Newton's iterations on a problem whose k and f both depend on u, from a layer far from the next:
-// once the residual is small its next value is of the order of its square (the exact Jacobian).
-// log r_{k+1} / log r_k >= 1.7 over the iterations with r_k < 1 and r_{k+1} > 1e-11 (below that the
-// residual is rounding), and the layer takes at most 8 iterations. A dropped
-// df/du or a dk/du off by a factor leaves the convergence linear: the ratio of the logs near 1.
-TEST(ProblemNewton, ResidualSquaresOnAUserProblem) {
-    ProblemSpec spec;
-    spec.K = "1 + u^4 + x";
-    spec.Source = "3*u*(1 - u)";
-    spec.Initial = "0.2 + 0.6*sin(pi*x)";
-    spec.Left = {"value", {"0.2"}};
-    spec.Right = {"flux", {"3"}};
-    const solver::Problem p = Compile(spec);
-    std::vector<double> residuals;
-    int quadratic = 0;
-    LastLayer(p, Grid(50, 1, LayerSolver::Newton, 1e-10),
-              [&](std::int32_t, std::int32_t, double, double residual) { residuals.push_back(residual); });
-    for (std::size_t k = 1; k < residuals.size(); ++k) {
-        const double before = residuals[k - 1], after = residuals[k];
-        if (before < 1.0 && after > 1e-11) {
-            EXPECT_GE(std::log(after) / std::log(before), 1.7) << "iteration " << k + 1 << ": " << before << " -> " << after;
-            ++quadratic;
+// Newton's iterations on problems whose k and f both depend on u, from a layer far from the next,
+// for each interface mean and each kind of end: once the residual is below 1 its next value is of
+// the order of its square (the exact Jacobian), log r_{k+1} / log r_k >= 1.7 for r_{k+1} > 1e-11
+// (below that the residual is rounding), and a layer takes at most 8 iterations. A dropped df/du,
+// a dk/du off by a factor, a slope of a mean or of a cooling end left out: each leaves the
+// convergence linear, the ratio of the logs near 1.
+TEST(ProblemNewton, ResidualSquaresOnUserProblems) {
+    struct Case {
+        InterfaceMean Mean;
+        BoundarySpec Left, Right;
+    };
+    const Case cases[] = {
+        {InterfaceMean::Midpoint, {"value", {"0.2"}}, {"flux", {"3"}}},
+        {InterfaceMean::Arithmetic, {"cooling", {"4", "1.5"}}, {"value", {"0.2"}}},
+        {InterfaceMean::Harmonic, {"flux", {"2"}}, {"cooling", {"3", "0"}}},
+        {InterfaceMean::Midpoint, {"cooling", {"5", "2"}}, {"cooling", {"1", "0"}}},
+    };
+    for (const Case& c : cases) {
+        ProblemSpec spec;
+        spec.K = "1 + u^4 + x";
+        spec.Source = "3*u*(1 - u)";
+        spec.Initial = "0.2 + 0.6*sin(pi*x)";
+        spec.Left = c.Left;
+        spec.Right = c.Right;
+        spec.Mean = c.Mean;
+        const solver::Problem p = Compile(spec);
+        std::vector<double> residuals;
+        int quadratic = 0;
+        LastLayer(p, Grid(50, 1, LayerSolver::Newton, 1e-10),
+                  [&](std::int32_t, std::int32_t, double, double residual) { residuals.push_back(residual); });
+        const std::string name = std::string(analysis::InterfaceMeanName(c.Mean)) + " " + c.Left.Kind + "/" + c.Right.Kind;
+        for (std::size_t k = 1; k < residuals.size(); ++k) {
+            const double before = residuals[k - 1], after = residuals[k];
+            if (before < 1.0 && after > 1e-11) {
+                EXPECT_GE(std::log(after) / std::log(before), 1.7)
+                    << name << ", iteration " << k + 1 << ": " << before << " -> " << after;
+                ++quadratic;
+            }
         }
+        EXPECT_GE(quadratic, 1) << name;
+        EXPECT_LE(residuals.size(), 8u) << name;
     }
-    EXPECT_GE(quadratic, 1);
-    EXPECT_LE(residuals.size(), 8u);
 }
 
 // Picard and Newton solve the same discrete equations: to a tight tolerance they agree at every node,
