@@ -183,8 +183,9 @@ ProblemInput ProblemFromJson(const nlohmann::json& document, std::string_view wh
         else if (key == "end_time")
             input.EndTime = NumberOf(item, where, key);
         else if (key == "interface") {
-            if (!item.is_string())
-                FileError(where, "'interface' must be a name");
+            if (!item.is_string() || !analysis::ParseInterfaceMean(item.get<std::string>()))
+                FileError(where, "the interface must be " + analysis::QuotedNames(analysis::InterfaceMeans, "") +
+                                     ", not " + (item.is_string() ? Quoted(item.get<std::string>()) : item.dump()));
             input.Interface = item.get<std::string>();
         } else if (key == "parameters") {
             if (!item.is_object())
