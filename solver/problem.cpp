@@ -193,55 +193,65 @@ struct LayerData {
 struct Level {
     std::int32_t N = 0;
     double H = 0.0;
-    std::vector<double> X, XMid;     // the nodes, the interfaces' midpoints
+    double A = 0.0;
+    std::vector<double> X;           // the nodes
     std::vector<double> Previous;    // the previous layer
-    std::vector<double> Manufactured;  // the exact solution's source correction at the layer's time, or 0
+    std::vector<double> Manufactured;  // the exact solution's source correction at the layer's time (if manufactured)
     std::vector<double> Iterate, Cur, Step, Solution;
-    // At an iterate: K_e, dK_e/dU_e, dK_e/dU_{e+1}; f_j and df_j/dU_j; the residual R_j. Next* the
-    // same at the trial iterate.
+    // At an iterate: K_e, dK_e/dU_e, dK_e/dU_{e+1}; f_j and df_j/dU_j (all 0, and left empty, for a
+    // source that is 0); the residual R_j. Next the same at the trial iterate.
     struct Terms {
         std::vector<double> K, KLeft, KRight, F, FSlope, R;
-        void Resize(std::size_t nodes) {
-            for (auto* a : {&K, &KLeft, &KRight, &F, &FSlope, &R})
+        void Resize(std::size_t nodes, bool source) {
+            for (auto* a : {&K, &KLeft, &KRight, &R})
                 a->assign(nodes, 0.0);
+            if (source) {
+                F.assign(nodes, 0.0);
+                FSlope.assign(nodes, 0.0);
+            }
         }
+        double Source(std::int32_t j) const { return F.empty() ? 0.0 : F[static_cast<std::size_t>(j)]; }
+        double SourceSlope(std::int32_t j) const { return F.empty() ? 0.0 : FSlope[static_cast<std::size_t>(j)]; }
     };
     Terms At, Next;
     std::vector<double> NodeK, NodeKSlope;  // k and dk/du at the nodes (arithmetic, harmonic means)
-    std::vector<TridiagonalRow> Rows;
     std::vector<double> Alpha, Beta;
 
-    void Resize(std::int32_t n, double a, double h, double b) {
+    void Resize(std::int32_t n, double a, double h, double b, bool nodeConductivity, bool source, bool manufactured) {
         N = n;
         H = h;
+        A = a;
         const auto nodes = static_cast<std::size_t>(n) + 1;
         X.resize(nodes);
-        XMid.resize(nodes);
         for (std::int32_t j = 0; j <= n; ++j)
             X[static_cast<std::size_t>(j)] = a + j * h;
         X[static_cast<std::size_t>(n)] = b;
-        for (std::int32_t e = 0; e < n; ++e)
-            XMid[static_cast<std::size_t>(e)] = a + (e + 0.5) * h;
-        for (auto* v : {&Previous, &Manufactured, &Iterate, &Cur, &Step, &Solution, &NodeK, &NodeKSlope, &Alpha, &Beta})
+        for (auto* v : {&Previous, &Iterate, &Cur, &Step, &Solution, &Alpha, &Beta})
             v->assign(nodes, 0.0);
-        At.Resize(nodes);
-        Next.Resize(nodes);
-        Rows.assign(nodes, TridiagonalRow{0, 0, 1, 0});
+        if (manufactured)
+            Manufactured.assign(nodes, 0.0);
+        if (nodeConductivity) {
+            NodeK.assign(nodes, 0.0);
+            NodeKSlope.assign(nodes, 0.0);
+        }
+        At.Resize(nodes, source);
+        Next.Resize(nodes, source);
     }
 };
 
-// The tridiagonal system over all nodes 0..N: row 0 is C x0 - B x1 = F, row N is -A x[N-1] + C x[N] = F,
-// the rows between as tridiagonal.h's. Row 0 gives the sweep's left relation x0 = Alpha[1] x1 + Beta[1],
-// row N closes it at the right end.
-void SolveRows(Level& l, double* x) {
+// The tridiagonal system over all nodes 0..N, row j formed by rowAt(j) as the sweep reaches it: row 0
+// is C x0 - B x1 = F, row N is -A x[N-1] + C x[N] = F, the rows between as tridiagonal.h's. Row 0
+// gives the sweep's left relation x0 = Alpha[1] x1 + Beta[1], row N closes it at the right end.
+template <class RowAt>
+void SolveRows(Level& l, RowAt&& rowAt, double* x) {
     const std::int32_t n = l.N;
-    const TridiagonalRow* rows = l.Rows.data();
     double* alpha = l.Alpha.data();
     double* beta = l.Beta.data();
-    alpha[1] = CheckedDivide(rows[0].B, rows[0].C);
-    beta[1] = CheckedDivide(rows[0].F, rows[0].C);
-    scheme::EliminateForward(n, [rows](std::int32_t j) { return rows[j]; }, alpha, beta);
-    const TridiagonalRow& last = rows[n];
+    const TridiagonalRow first = rowAt(0);
+    alpha[1] = CheckedDivide(first.B, first.C);
+    beta[1] = CheckedDivide(first.F, first.C);
+    scheme::EliminateForward(n, rowAt, alpha, beta);
+    const TridiagonalRow last = rowAt(n);
     x[n] = CheckedDivide(CheckedAdd(last.F, CheckedMul(last.A, beta[n])),
                          CheckedSub(last.C, CheckedMul(last.A, alpha[n])));
     scheme::SubstituteBack(n, alpha, beta, x, [](std::int32_t) {});
@@ -267,11 +277,12 @@ double FormTerms(const Evaluator& ev, const Problem& p, Level& l, const LayerDat
         for (std::int32_t e = 0; e < n; ++e) {
             const double mean = (u[e] + u[e + 1]) / 2.0;
             if (derivatives) {
-                const Dual<double> k = ev.Conductivity(l.XMid[e], mean, time);
+                const double middle = l.A + (e + 0.5) * l.H;
+                const Dual<double> k = ev.Conductivity(middle, mean, time);
                 t.K[e] = k.Value;
                 t.KLeft[e] = t.KRight[e] = k.Derivative / 2.0;
             } else {
-                t.K[e] = ev.ConductivityValue(l.XMid[e], mean, time);
+                t.K[e] = ev.ConductivityValue(l.A + (e + 0.5) * l.H, mean, time);
             }
         }
     } else {
@@ -308,12 +319,9 @@ double FormTerms(const Evaluator& ev, const Problem& p, Level& l, const LayerDat
         }
     }
     // The nodes.
-    if (ev.SourceZero() && !ev.Manufacturing()) {
-        std::fill(t.F.begin(), t.F.begin() + n + 1, 0.0);
-        std::fill(t.FSlope.begin(), t.FSlope.begin() + n + 1, 0.0);
-    } else {
+    if (!t.F.empty()) {
         for (std::int32_t j = 0; j <= n; ++j) {
-            const Dual<double> f = ev.Source(l.X[j], time, u[j], l.Manufactured[j]);
+            const Dual<double> f = ev.Source(l.X[j], time, u[j], l.Manufactured.empty() ? 0.0 : l.Manufactured[j]);
             t.F[j] = f.Value;
             t.FSlope[j] = f.Derivative;
         }
@@ -332,18 +340,18 @@ double FormTerms(const Evaluator& ev, const Problem& p, Level& l, const LayerDat
     double wLeft = n > 0 ? flux(0) : 0.0;
     for (std::int32_t j = 1; j < n; ++j) {
         const double wRight = flux(j);
-        check(j, u[j] - prev[j] - tau / h * (wRight - wLeft) - tau * t.F[j]);
+        check(j, u[j] - prev[j] - tau / h * (wRight - wLeft) - tau * t.Source(j));
         wLeft = wRight;
     }
     if (d.Left.Kind == BoundaryKind::Value)
         check(0, u[0] - d.Left.Value);
     else
-        check(0, u[0] - prev[0] - 2.0 * tau / h * (flux(0) + d.Left.Flux - d.Left.Cooling * u[0]) - tau * t.F[0]);
+        check(0, u[0] - prev[0] - 2.0 * tau / h * (flux(0) + d.Left.Flux - d.Left.Cooling * u[0]) - tau * t.Source(0));
     if (d.Right.Kind == BoundaryKind::Value)
         check(n, u[n] - d.Right.Value);
     else
         check(n, u[n] - prev[n] - 2.0 * tau / h * (d.Right.Flux - d.Right.Cooling * u[n] - flux(n - 1)) -
-                     tau * t.F[n]);
+                     tau * t.Source(n));
     return largest;
 }
 
@@ -352,28 +360,25 @@ double FormTerms(const Evaluator& ev, const Problem& p, Level& l, const LayerDat
 //   interior  -a U_{j-1} + (1 + a + b) U_j - b U_{j+1} = P_j + tau f_j,  a = tau/h^2 K_{j-1}, b = tau/h^2 K_j
 //   ends      (1 + 2 tau/h^2 K + 2 tau/h Cooling) U_0 - 2 tau/h^2 K U_1 = P_0 + 2 tau/h Flux + tau f_0
 // The rows are diagonally dominant: the sweep needs no pivoting.
-void PicardRows(Level& l, const LayerData& d, double tau, const Level::Terms& t) {
+TridiagonalRow PicardRow(const Level& l, const LayerData& d, double tau, const Level::Terms& t, std::int32_t j) {
     const std::int32_t n = l.N;
     const double h = l.H;
     const double factor = tau / (h * h);
-    for (std::int32_t j = 1; j < n; ++j) {
+    if (j > 0 && j < n) {
         const double a = factor * t.K[j - 1], b = factor * t.K[j];
-        l.Rows[j] = {a, b, 1.0 + a + b, l.Previous[j] + tau * t.F[j]};
+        return {a, b, 1.0 + a + b, l.Previous[j] + tau * t.Source(j)};
     }
-    if (d.Left.Kind == BoundaryKind::Value) {
-        l.Rows[0] = {0.0, 0.0, 1.0, d.Left.Value};
-    } else {
-        const double b = 2.0 * factor * t.K[0];
-        l.Rows[0] = {0.0, b, 1.0 + b + 2.0 * tau / h * d.Left.Cooling,
-                     l.Previous[0] + 2.0 * tau / h * d.Left.Flux + tau * t.F[0]};
-    }
-    if (d.Right.Kind == BoundaryKind::Value) {
-        l.Rows[n] = {0.0, 0.0, 1.0, d.Right.Value};
-    } else {
-        const double a = 2.0 * factor * t.K[n - 1];
-        l.Rows[n] = {a, 0.0, 1.0 + a + 2.0 * tau / h * d.Right.Cooling,
-                     l.Previous[n] + 2.0 * tau / h * d.Right.Flux + tau * t.F[n]};
-    }
+    const EndData& end = j == 0 ? d.Left : d.Right;
+    if (end.Kind == BoundaryKind::Value)
+        return {0.0, 0.0, 1.0, end.Value};
+    const double k = 2.0 * factor * t.K[j == 0 ? 0 : n - 1];
+    const double c = 1.0 + k + 2.0 * tau / h * end.Cooling;
+    const double f = l.Previous[j] + 2.0 * tau / h * end.Flux + tau * t.Source(j);
+    return j == 0 ? TridiagonalRow{0.0, k, c, f} : TridiagonalRow{k, 0.0, c, f};
+}
+
+void SolvePicard(Level& l, const LayerData& d, double tau, const Level::Terms& t) {
+    SolveRows(l, [&](std::int32_t j) { return PicardRow(l, d, tau, t, j); }, l.Cur.data());
 }
 
 // Newton's system J d = -R at the iterate whose terms are in t. With W_e = K_e (U_{e+1} - U_e)/h,
@@ -381,33 +386,32 @@ void PicardRows(Level& l, const LayerData& d, double tau, const Level::Terms& t)
 //   dW_e/dU_{e+1} = (KRight_e (U_{e+1} - U_e) + K_e)/h
 // and the rows of R above differentiated term by term; the rows are stored as the sweep takes them
 // (A = -dR_j/dU_{j-1}, B = -dR_j/dU_{j+1}, C = dR_j/dU_j, F = -R_j).
-void NewtonRows(Level& l, const LayerData& d, double tau, const double* u, const Level::Terms& t) {
+TridiagonalRow NewtonRow(const Level& l, const LayerData& d, double tau, const double* u, const Level::Terms& t,
+                         std::int32_t j) {
     const std::int32_t n = l.N;
     const double h = l.H;
     const double g = tau / h;
     const auto dLeft = [&](std::int32_t e) { return (t.KLeft[e] * (u[e + 1] - u[e]) - t.K[e]) / h; };
     const auto dRight = [&](std::int32_t e) { return (t.KRight[e] * (u[e + 1] - u[e]) + t.K[e]) / h; };
-    for (std::int32_t j = 1; j < n; ++j) {
+    if (j > 0 && j < n) {
         // R_j = U_j - P_j - g (W_j - W_{j-1}) - tau f_j
         const double a = -g * dLeft(j - 1);
         const double b = g * dRight(j);
-        const double c = 1.0 - g * (dLeft(j) - dRight(j - 1)) - tau * t.FSlope[j];
-        l.Rows[j] = {a, b, c, -t.R[j]};
+        const double c = 1.0 - g * (dLeft(j) - dRight(j - 1)) - tau * t.SourceSlope(j);
+        return {a, b, c, -t.R[j]};
     }
-    if (d.Left.Kind == BoundaryKind::Value) {
-        l.Rows[0] = {0.0, 0.0, 1.0, -t.R[0]};
-    } else {
+    if (j == 0) {
+        if (d.Left.Kind == BoundaryKind::Value)
+            return {0.0, 0.0, 1.0, -t.R[0]};
         const double b = 2.0 * g * dRight(0);
-        const double c = 1.0 - 2.0 * g * (dLeft(0) - d.Left.Cooling) - tau * t.FSlope[0];
-        l.Rows[0] = {0.0, b, c, -t.R[0]};
+        const double c = 1.0 - 2.0 * g * (dLeft(0) - d.Left.Cooling) - tau * t.SourceSlope(0);
+        return {0.0, b, c, -t.R[0]};
     }
-    if (d.Right.Kind == BoundaryKind::Value) {
-        l.Rows[n] = {0.0, 0.0, 1.0, -t.R[n]};
-    } else {
-        const double a = -2.0 * g * dLeft(n - 1);
-        const double c = 1.0 - 2.0 * g * (-d.Right.Cooling - dRight(n - 1)) - tau * t.FSlope[n];
-        l.Rows[n] = {a, 0.0, c, -t.R[n]};
-    }
+    if (d.Right.Kind == BoundaryKind::Value)
+        return {0.0, 0.0, 1.0, -t.R[n]};
+    const double a = -2.0 * g * dLeft(n - 1);
+    const double c = 1.0 - 2.0 * g * (-d.Right.Cooling - dRight(n - 1)) - tau * t.SourceSlope(n);
+    return {a, 0.0, c, -t.R[n]};
 }
 
 double LargestChange(const Level& l) {
@@ -433,8 +437,7 @@ Outcome IteratePicard(const Evaluator& ev, const Problem& p, Level& l, const Lay
         if (iteration > maxIterations)
             return {false, change};
         FormTerms(ev, p, l, d, tau, l.Iterate.data(), l.At, false);
-        PicardRows(l, d, tau, l.At);
-        SolveRows(l, l.Cur.data());
+        SolvePicard(l, d, tau, l.At);
         change = LargestChange(l);
         told(iteration, change, wantsResidual ? FormTerms(ev, p, l, d, tau, l.Cur.data(), l.Next, false) : 0.0);
         if (!(change > eps))
@@ -459,8 +462,8 @@ Outcome IterateNewton(const Evaluator& ev, const Problem& p, Level& l, const Lay
         bool kept = false, evaluated = false;
         double next = 0.0;
         try {
-            NewtonRows(l, d, tau, l.Iterate.data(), l.At);
-            SolveRows(l, l.Step.data());
+            const double* u = l.Iterate.data();
+            SolveRows(l, [&](std::int32_t j) { return NewtonRow(l, d, tau, u, l.At, j); }, l.Step.data());
             double largest = 0.0;
             for (std::int32_t j = 0; j <= n; ++j)
                 largest = std::max(largest, std::fabs(l.Step[j]));
@@ -482,8 +485,7 @@ Outcome IterateNewton(const Evaluator& ev, const Problem& p, Level& l, const Lay
             kept = evaluated = false;
         }
         if (!kept) {
-            PicardRows(l, d, tau, l.At);
-            SolveRows(l, l.Cur.data());
+            SolvePicard(l, d, tau, l.At);
             next = FormTerms(ev, p, l, d, tau, l.Cur.data(), l.Next, true);
             evaluated = true;
         }
@@ -511,10 +513,15 @@ class ProblemLayers {
 public:
     ProblemLayers(const Problem& p, const GridOptions& grid, double h, double tau)
         : p_(p), ev_(p), solver_(grid.Solver), eps_(grid.Eps), tau_(tau) {
-        levels_.emplace_back().Resize(grid.SpaceSteps, p.A, h, p.B);
+        const bool nodeConductivity = p.Mean != InterfaceMean::Midpoint;
+        const bool source = !ev_.SourceZero() || ev_.Manufacturing();
+        levels_.emplace_back().Resize(grid.SpaceSteps, p.A, h, p.B, nodeConductivity, source, ev_.Manufacturing());
         if (solver_ == Kind::Newton)
-            for (std::int32_t n = grid.SpaceSteps; n % 2 == 0 && n / 2 >= scheme::MinCoarseIntervals; n /= 2)
-                levels_.emplace_back().Resize(n / 2, p.A, h * std::ldexp(1.0, static_cast<int>(levels_.size())), p.B);
+            for (std::int32_t n = grid.SpaceSteps; n % 2 == 0 && n / 2 >= scheme::MinCoarseIntervals; n /= 2) {
+                const double coarseStep = h * std::ldexp(1.0, static_cast<int>(levels_.size()));  // 2^level h
+                levels_.emplace_back().Resize(n / 2, p.A, coarseStep, p.B, nodeConductivity, source,
+                                              ev_.Manufacturing());
+            }
     }
 
     using Kind = solver::LayerSolver;
@@ -535,10 +542,11 @@ public:
         for (std::size_t k = 1; k < levels_.size(); ++k) {
             Level& coarse = levels_[k];
             const Level& finer = levels_[k - 1];
-            for (std::int32_t j = 0; j <= coarse.N; ++j) {
+            for (std::int32_t j = 0; j <= coarse.N; ++j)
                 coarse.Previous[j] = finer.Previous[2 * j];
-                coarse.Manufactured[j] = finer.Manufactured[2 * j];
-            }
+            if (ev_.Manufacturing())
+                for (std::int32_t j = 0; j <= coarse.N; ++j)
+                    coarse.Manufactured[j] = finer.Manufactured[2 * j];
         }
         std::int32_t used = 0;
         const auto told = [&](std::int32_t iteration, double change, double residual) {
