@@ -22,10 +22,17 @@
 //   h/2 (U_0 - P_0)/tau = K_{1/2} (U_1 - U_0)/h + Q_0 + h/2 f(x_0, t, U_0),   Q_0 = q or h (u_env - U_0)
 // and its mirror image at the right end. A value end holds U = g(t).
 //
+// k may be 0 (degenerate diffusion: k = u^sigma where u = 0, the porous-medium equation, the
+// exercise); a negative or non-finite k, and any value that is not finite, stops the run
+// (EProblemFault).
+//
 // Each layer is solved by Picard's iteration (K and f from the previous iterate, f lagged: the
 // system is linear in the new iterate) or by Newton's method on the same equations with the exact
 // Jacobian (dk/du and df/du from dual numbers), a line search and Picard's step as the fallback.
-// Both stop at the first iteration whose largest change over all nodes is at most Eps.
+// Newton's start is the exercise's grid sequencing: the layer solved first on grids with every second
+// node (while the intervals stay even and at least 64), the coarser solution interpolated.
+// Both stop at the first iteration whose largest change over all nodes is at most Eps, and fail
+// after MaxIterationsPerLayer with the exercise's ELayerNotSettled.
 //
 // With an exact solution u*(x, t) the problem is manufactured: the source solved for is
 // f(x, t, u) + s(x, t), s = u*_t - (k(x, u*) u*_x)_x - f(x, t, u*) formed from exact derivatives,
@@ -75,7 +82,7 @@ struct Problem {
 // A fault of the user's problem during a run: the window's message of the fault's kind (a
 // negative conductivity is an invalid operation), then a line that says where:
 //   Invalid floating point operation
-//   k = -0.5 at x = 0.25, t = 0.1 (u = -0.5)
+//   k = -1 at x = 0.125, t = 0.25 (u = 1)
 class EProblemFault : public rtl::EMathError {
 public:
     using EMathError::EMathError;

@@ -264,6 +264,31 @@ TEST(ProblemExercise, MeanPowerRunWrittenAsAProblem) {
         }
 }
 
+// Newton's start on the fine grids: the layer solved first on coarser grids (every second node),
+// the front carried over, so that a layer takes as few iterations as the built-in Newton's with its
+// own grid sequence, where from the previous layer it would take one a cell the front moves.
+TEST(ProblemExercise, NewtonStartsFromCoarserGrids) {
+    GridOptions grid = Grid(4096, 10, LayerSolver::Newton, 0.01);
+    grid.Conductivity = solver::ConductivityForm::MeanPower;
+    solver::SolverState builtIn;
+    builtIn.Sigma = 2.0;
+    long builtInIterations = 0, iterations = 0;
+    solver::StreamComputation(builtIn, grid, [](const solver::FinishedLayer&) {}, {},
+                              [&](std::int32_t, std::int32_t) { ++builtInIterations; });
+    ProblemSpec spec;
+    spec.K = "u^2";
+    spec.Initial = "(2/8)^(1/2) * max(0, 1 - x^2)^(1/2)";  // the self-similar profile at t = 1
+    spec.Left.Texts = {"0"};
+    spec.A = builtIn.XLeft;
+    spec.B = builtIn.XRight;
+    spec.StartTime = 1.0;
+    spec.EndTime = 2.0;
+    solver::SolverState s;
+    solver::StreamProblem(Compile(spec), s, grid, [](const solver::FinishedLayer&) {}, {},
+                          [&](std::int32_t, std::int32_t) { ++iterations; });
+    EXPECT_LE(iterations, builtInIterations + grid.TimeSteps);
+}
+
 // A fault of the user's expressions stops the run with the window's message of its kind and a line
 // that says where.
 TEST(ProblemFaults, SayWhere) {
