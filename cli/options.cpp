@@ -819,7 +819,6 @@ void CheckProblem(const Options& options, const GivenOptions& given) {
         {"--chart", "the window's chart shows the exercise"},
         {"--variant", "the window's chart shows the exercise"},
         {"--animate", "the animation shows the exercise"},
-        {"--plot", "its figures show the exercise"},
     };
     for (const auto& [option, why] : ExerciseOnly)
         if (given(option))
@@ -827,6 +826,8 @@ void CheckProblem(const Options& options, const GivenOptions& given) {
     if (options.Format == OutputFormat::Report)
         throw EUsageError("--format report is the window's report of the exercise; a problem writes csv, errors, "
                           "iterations, json, study or study-json");
+    if (options.Figure && options.Format != OutputFormat::Csv && options.Format != OutputFormat::Json)
+        throw EUsageError("--plot of a problem draws its solution: give --format csv or json");
     const ProblemInput& p = options.Problem;
     if (options.Format == OutputFormat::Errors && !p.Exact)
         throw EProblemError("--format errors needs an exact solution (--exact); without one, --format study "

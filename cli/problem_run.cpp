@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -13,12 +16,15 @@
 #include "analysis/choices.h"
 #include "analysis/problem.h"
 #include "analysis/run_description.h"
+#include "cli/chart_export.h"
+#include "cli/layer_figures.h"
 #include "cli/layer_text.h"
 #include "cli/output_writer.h"
 #include "cli/problem_input.h"
 #include "cli/run.h"
 #include "cli/study.h"
 #include "expression/expression.h"
+#include "platform/graphics/graphics.h"
 #include "platform/rtl/checked_math.h"
 #include "solver/problem.h"
 
@@ -176,6 +182,85 @@ private:
     std::deque<std::pair<std::int32_t, std::int32_t>> pending_;  // {layer, iterations} not yet written
 };
 
+// ---- The solution figure -------------------------------------------------------------------------------
+
+// u against x at the chosen layers (--times, each the nearest layer's; else five evenly spread),
+// the exact solution dashed in the same colour where there is one; each line thinned to the
+// figure's columns as it is fed, so that any grid can be drawn.
+class ProblemFigure {
+public:
+    ProblemFigure(const Options& options, const solver::Problem& problem) : options_(options), problem_(problem) {
+        const std::int32_t m = options.Grid.TimeSteps;
+        if (options.Times.empty()) {
+            for (int k = 0; k < 5; ++k) {
+                const auto n = static_cast<std::int32_t>(std::lround(static_cast<double>(m) * k / 4));
+                if (layers_.empty() || n > layers_.back())
+                    layers_.push_back(n);
+            }
+        } else {
+            for (const double t : options.Times)
+                layers_.push_back(static_cast<std::int32_t>(
+                    std::lround((t - problem.StartTime) / (problem.EndTime - problem.StartTime) * m)));
+            std::sort(layers_.begin(), layers_.end());
+            layers_.erase(std::unique(layers_.begin(), layers_.end()), layers_.end());
+        }
+    }
+
+    void Layer(const solver::SolverState& s, const solver::FinishedLayer& layer) {
+        if (!options_.Figure || !std::binary_search(layers_.begin(), layers_.end(), layer.Layer))
+            return;
+        const int columns = std::max(options_.ChartWidth, 1);
+        Kept kept{problem_.StartTime + s.TLayers[static_cast<std::size_t>(layer.Layer)],
+                  LineEnvelope(problem_.A, problem_.B, columns), LineEnvelope(problem_.A, problem_.B, columns)};
+        for (std::size_t j = 0; j < layer.U.size(); ++j) {
+            kept.U.Add(s.XNodes[j], layer.U[j]);
+            if (!layer.Y.empty())
+                kept.Y.Add(s.XNodes[j], layer.Y[j]);
+        }
+        kept_.push_back(std::move(kept));
+    }
+
+    Figure Make() const {
+        Figure figure;
+        figure.Title = "k = " + problem_.K.Text() + ", " + std::string(analysis::SolverName(options_.Grid)) +
+                       " solver, N x M = " + std::to_string(options_.Grid.SpaceSteps) + " x " +
+                       std::to_string(options_.Grid.TimeSteps) + ", eps = " + analysis::ShortestText(options_.Grid.Eps);
+        figure.XTitle = "x";
+        figure.YTitle = "u";
+        // The exercise's solution figure's colours, in the same order.
+        constexpr graphics::TColor Colors[] = {graphics::clBlue,  graphics::clRed,  graphics::clGreen,
+                                               graphics::clPurple, graphics::clOlive, graphics::clTeal,
+                                               graphics::clMaroon, graphics::clNavy};
+        const bool marked = options_.Grid.SpaceSteps + 1 <= 41;
+        std::size_t k = 0;
+        for (const Kept& kept : kept_) {
+            const graphics::TColor color = Colors[k++ % std::size(Colors)];
+            if (problem_.Exact) {
+                LinePoints exact = kept.Y.Points();
+                figure.Lines.push_back({"", color, false, true, 2, std::move(exact.X), std::move(exact.Y)});
+            }
+            char text[32];
+            const auto end = std::to_chars(text, text + sizeof text, kept.Time, std::chars_format::general, 6).ptr;
+            LinePoints u = kept.U.Points();
+            figure.Lines.push_back({"t = " + std::string(text, end), color, marked, false, 1, std::move(u.X),
+                                    std::move(u.Y)});
+        }
+        if (problem_.Exact)
+            figure.Lines.push_back({"exact", graphics::clBlack, false, true, 2, {}, {}});
+        return figure;
+    }
+
+private:
+    struct Kept {
+        double Time;
+        LineEnvelope U, Y;
+    };
+    const Options& options_;
+    const solver::Problem& problem_;
+    std::vector<std::int32_t> layers_;
+    std::vector<Kept> kept_;
+};
+
 int ExecuteLayers(const Options& options, const CompiledProblem& compiled) {
     const analysis::Json description = Describe(options, compiled.Spec);
     std::string leading;
@@ -187,6 +272,7 @@ int ExecuteLayers(const Options& options, const CompiledProblem& compiled) {
     OutputWriter out(STDOUT_FILENO, Delivery::Held);
     solver::SolverState s;
     ProblemText text(options.Format, compiled.Problem, s, out, leading);
+    ProblemFigure figure(options, compiled.Problem);
     solver::IterationObserver onIteration;
     if (options.Format == OutputFormat::Iterations)
         onIteration = [&text](std::int32_t layer, std::int32_t iteration, double maxChange, double residual) {
@@ -202,6 +288,7 @@ int ExecuteLayers(const Options& options, const CompiledProblem& compiled) {
                 return;
             try {
                 text.Layer(layer);
+                figure.Layer(s, layer);
             } catch (const rtl::EMathError&) {
                 textFault = std::current_exception();
             }
@@ -209,6 +296,9 @@ int ExecuteLayers(const Options& options, const CompiledProblem& compiled) {
         onIteration, [&text](std::int32_t layer, std::int32_t iteration) { text.Tick(layer, iteration); });
     if (textFault)
         std::rethrow_exception(textFault);
+    // The figure before the text: a figure that cannot be written fails the run with stdout empty.
+    if (options.Figure)
+        ExportFigure(figure.Make(), options, '.');
     text.Finish();
     out.Flush();
     return ExitSuccess;

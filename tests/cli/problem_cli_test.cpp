@@ -291,3 +291,24 @@ INSTANTIATE_TEST_SUITE_P(
                     ExampleCase{"saturating_source.json", 0, 1.8, 2.2}));
 
 }  // namespace
+
+#ifdef LUMBRA_CLI_HAS_CHART
+namespace {
+
+// The solution figure of a problem: a line per chosen time named by it, the exact solution's key,
+// k in the title; the csv still on stdout.
+TEST(CliProblemFigure, TheSolutionAtTheChosenTimesWithTheExactSolutionsKey) {
+    lumbra_test::TemporaryFolder folder;
+    const std::string path = folder.Path("u.svg");
+    const ProcessResult r = Cli({"--k", "1 + u^2", "--exact", "exp(-t)*sin(pi*x)", "--start-time", "1", "--end-time",
+                                 "2", "--space-steps", "8", "--time-steps", "4", "--times", "1.25,2", "--plot", path});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Lines(r.Out).front(), "layer,node,t,x,u,exact");
+    const std::string svg = lumbra_test::ReadFile(path);
+    for (const char* text : {"k = 1 + u^2", ">t = 1.25<", ">t = 2<", ">exact<"})
+        EXPECT_NE(svg.find(text), std::string::npos) << text;
+    EXPECT_EQ(svg.find(">t = 1.5<"), std::string::npos);  // only the chosen times
+}
+
+}  // namespace
+#endif
