@@ -36,7 +36,10 @@ void BM_BuiltInMeanPower(benchmark::State& state) {
 }
 BENCHMARK(BM_BuiltInMeanPower)->Unit(benchmark::kMillisecond);
 
+// reference: 1 the self-similar profile as the reference (Y at every layer, as the built-in run), 0
+// the profile as the start alone (Y empty): the cost of the user's k without that of the reference.
 void BM_ProblemUSquared(benchmark::State& state) {
+    const bool reference = state.range(0) != 0;
     solver::SolverState built;
     built.Sigma = 2.0;
     solver::StreamComputation(built, solver::GridOptions{}, [](const solver::FinishedLayer&) {});
@@ -44,6 +47,10 @@ void BM_ProblemUSquared(benchmark::State& state) {
     spec.K = "u^2";
     spec.Exact = "t^(-1/4) * (2/8)^(1/2) * max(0, 1 - x^2/t^(2/4))^(1/2)";
     spec.Manufactured = false;
+    if (!reference) {
+        spec.Initial = "(2/8)^(1/2) * max(0, 1 - x^2)^(1/2)";  // the profile at t = 1
+        spec.Exact.reset();
+    }
     spec.A = built.XLeft;
     spec.B = built.XRight;
     spec.StartTime = solver::StartTime;
@@ -60,6 +67,6 @@ void BM_ProblemUSquared(benchmark::State& state) {
         state.counters["iterations"] = static_cast<double>(ticks);
     }
 }
-BENCHMARK(BM_ProblemUSquared)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProblemUSquared)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
