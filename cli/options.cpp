@@ -33,6 +33,10 @@ constexpr std::string_view Usage =
     "                  [--table csv|text|markdown|latex]\n"
     "                  [--plot FILE | --png FILE] [--chart figure|window] [--variant lumbra|dotrell]\n"
     "                  [--times T1,T2,...] [--animate FILE.gif] [--fps F] [--size WxH] [--scale S]\n"
+    "       lumbra-cli [--problem FILE.json] [--k EXPR] [--source EXPR] [--initial EXPR] [--exact EXPR]\n"
+    "                  [--left KIND:EXPR] [--right KIND:EXPR] [--interval A,B] [--start-time T0]\n"
+    "                  [--end-time T] [--set NAME=V,...] [--interface midpoint|arithmetic|harmonic]\n"
+    "                  [--format csv|errors|study|iterations|json|study-json] [grid and table options]\n"
     "       lumbra-cli -h | --help | --version\n";
 
 // The help: Introduction, each option of the table below with its text, then Closing.
@@ -63,7 +67,8 @@ constexpr std::string_view Closing =
     "  --version           the version; status 0\n"
     "\n"
     "An option's value follows it as the next argument (--sigma 2) or after '=' (--sigma=2), and is\n"
-    "taken as it stands, even when it is empty or begins with '-'. Each option may be given once.\n"
+    "taken as it stands, even when it is empty or begins with '-'. Each option may be given once\n"
+    "(--set as often as needed).\n"
     "'--' ends the options.\n"
     "\n"
     "Examples:\n"
@@ -155,9 +160,17 @@ void SetAnimation(Options& options, std::string_view path) {
     options.AnimationPath = std::string(path);
 }
 
-// "1,1.5,2": absolute times within [StartTime, StartTime + 1], in C syntax, at most MaxChosenTimes.
-void ParseTimes(std::string_view text, Options& options) {
-    const std::string rule = "--times needs times from 1 to 2 separated by commas (1,1.5,2), not ";
+// "1,1.5,2": absolute times within [first, last], in C syntax, at most MaxChosenTimes. Read once the
+// run's times are known (a problem's come from its file as well as the command line).
+void ParseTimes(std::string_view text, Options& options, double first, double last) {
+    const std::string firstText = analysis::ShortestText(first);
+    const std::string lastText = analysis::ShortestText(last);
+    const std::string example = first == solver::StartTime && last == solver::StartTime + 1.0
+                                    ? "1,1.5,2"
+                                    : firstText + "," + analysis::ShortestText(first + (last - first) / 2) + "," +
+                                          lastText;
+    const std::string rule =
+        "--times needs times from " + firstText + " to " + lastText + " separated by commas (" + example + "), not ";
     std::vector<double> times;
     std::size_t start = 0;
     while (true) {
@@ -168,8 +181,9 @@ void ParseTimes(std::string_view text, Options& options) {
             std::from_chars(item.data(), item.data() + item.size(), t, std::chars_format::general);
         if (item.empty() || error != std::errc() || end != item.data() + item.size())
             throw EUsageError(rule + Quoted(text));
-        if (!(t >= solver::StartTime && t <= solver::StartTime + 1.0))
-            throw EUsageError("--times: " + Quoted(item) + " is not within the run's times, from 1 to 2");
+        if (!(t >= first && t <= last))
+            throw EUsageError("--times: " + Quoted(item) + " is not within the run's times, from " + firstText +
+                              " to " + lastText);
         times.push_back(t);
         if (comma == text.size())
             break;
@@ -253,6 +267,7 @@ struct OptionRow {
     void (*Store)(Options& options, std::string_view option, const OptionValue& value) = nullptr;
     std::string_view Help = {};                    // beside "--name Value"
     std::span<const ChoiceHelp> ChoiceHelps = {};  // a choice's: beside "--name choice" each
+    bool Repeatable = false;                       // may be given more than once (--set)
 };
 
 constexpr Choice Formats[] = {
@@ -276,6 +291,14 @@ constexpr Choice Tables[] = {{"csv", static_cast<int>(TableStyle::Csv)},
                              {"text", static_cast<int>(TableStyle::Text)},
                              {"markdown", static_cast<int>(TableStyle::Markdown)},
                              {"latex", static_cast<int>(TableStyle::Latex)}};
+// A general problem's conductivity between two nodes; the names are the problem file's too.
+constexpr auto Interfaces = ChoicesOf(analysis::InterfaceMeans);
+constexpr ChoiceHelp InterfaceHelp[] = {
+    {"midpoint", "a general problem's conductivity between nodes j and j+1: k at the\n"
+                 "midpoint and the mean of the two values (default; for k = u^sigma the\n"
+                 "mean-power form)"},
+    {"arithmetic", "the mean of the two nodes' k; harmonic: 2 k_j k_j+1 / (k_j + k_j+1)"},
+};
 constexpr Choice Variants[] = {{"lumbra", static_cast<int>(ChartVariant::Lumbra)},
                                {"dotrell", static_cast<int>(ChartVariant::Dotrell)}};
 
@@ -360,6 +383,99 @@ constexpr OptionRow Rows[] = {
          },
      .Help = "the decimal separator of both fields and of the report, one character\n"
              "(default: the locale's, from LC_ALL, LC_NUMERIC or LANG; '.' if none)"},
+    // The user's own problem: any of these runs it in place of the exercise.
+    {.Name = "--problem",
+     .Value = "FILE.json",
+     .Store =
+         [](Options& o, std::string_view option, const OptionValue& v) {
+             if (v.Text.empty())
+                 throw EUsageError(std::string(option) + " needs a file name");
+             o.GeneralProblem = true;
+             o.ProblemFile = std::string(v.Text);
+         },
+     .Help = "solve the problem in FILE.json in place of the exercise: an object with\n"
+             "the keys k, source, initial, left, right, interval, start_time,\n"
+             "end_time, exact, parameters and interface, each as the option below\n"
+             "takes it (a boundary as an object of one key, its kind: \"value\": g,\n"
+             "\"flux\": q or \"cooling\": [h, u_env]; the interval as [a, b]; the\n"
+             "parameters as an object of numbers); a run's --format json is such a\n"
+             "file again, and so is examples/problems/*.json.\n"
+             "Options given beside it replace its keys. The problem:\n"
+             "  u_t = (k(x,u) u_x)_x + f(x,t,u) on a <= x <= b, t0 <= t <= T,\n"
+             "  u(x,t0) = u0(x), a condition at each end"},
+    {.Name = "--k",
+     .Value = "EXPR",
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.GeneralProblem = true, o.Problem.K = v.Text; },
+     .Help = "the conductivity k(x,u) > 0 (default 1). Expressions: numbers, x, t, u\n"
+             "where allowed, + - * / ^ and parentheses, exp log sqrt sin cos tan tanh\n"
+             "abs min max pow, pi, e and the names of --set"},
+    {.Name = "--source",
+     .Value = "EXPR",
+     .Store =
+         [](Options& o, std::string_view, const OptionValue& v) { o.GeneralProblem = true, o.Problem.Source = v.Text; },
+     .Help = "the source f(x,t,u) (default 0)"},
+    {.Name = "--initial",
+     .Value = "EXPR",
+     .Store =
+         [](Options& o, std::string_view, const OptionValue& v) { o.GeneralProblem = true, o.Problem.Initial = v.Text; },
+     .Help = "the start u0(x) at t0 (required unless --exact gives it)"},
+    {.Name = "--left",
+     .Value = "KIND:EXPR",
+     .Store =
+         [](Options& o, std::string_view option, const OptionValue& v) {
+             o.GeneralProblem = true, o.Problem.Left = ParseBoundary(option, v.Text);
+         },
+     .Help = "the condition at x = a, by what it fixes, data in t (default value:0):\n"
+             "  value:G        u = G\n"
+             "  flux:Q         k du/dn = Q, n the outward normal: Q > 0 heats\n"
+             "  cooling:H,UENV k du/dn = H (UENV - u), Newton cooling\n"
+             "With --exact only the kind counts (and cooling's H): the data come\n"
+             "from the exact solution"},
+    {.Name = "--right",
+     .Value = "KIND:EXPR",
+     .Store =
+         [](Options& o, std::string_view option, const OptionValue& v) {
+             o.GeneralProblem = true, o.Problem.Right = ParseBoundary(option, v.Text);
+         },
+     .Help = "the condition at x = b, as --left (default value:0)"},
+    {.Name = "--interval",
+     .Value = "A,B",
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.GeneralProblem = true, ParseInterval(v.Text, o.Problem); },
+     .Help = "the interval a <= x <= b, a < b (default 0,1)"},
+    {.Name = "--start-time",
+     .Value = "T0",
+     .Store =
+         [](Options& o, std::string_view option, const OptionValue& v) {
+             o.GeneralProblem = true, o.Problem.StartTime = ParseFinite(option, v.Text);
+         },
+     .Help = "the time of the start u0 (default 0)"},
+    {.Name = "--end-time",
+     .Value = "T",
+     .Store =
+         [](Options& o, std::string_view option, const OptionValue& v) {
+             o.GeneralProblem = true, o.Problem.EndTime = ParseFinite(option, v.Text);
+         },
+     .Help = "the last time, T > t0 (default 1)"},
+    {.Name = "--set",
+     .Value = "NAME=V,...",
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.GeneralProblem = true, ParseSettings(v.Text, o.Problem); },
+     .Help = "named parameters the expressions use (--set sigma=2,alpha=0.1); may be\n"
+             "given more than once",
+     .Repeatable = true},
+    {.Name = "--exact",
+     .Value = "EXPR",
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.GeneralProblem = true, o.Problem.Exact = v.Text; },
+     .Help = "an exact solution u(x,t): the source is completed so that it solves the\n"
+             "equation (the manufactured solution, from exact derivatives), the start\n"
+             "and the boundary data are taken from it, and the errors are against it"},
+    {.Name = "--interface",
+     .Kind = ValueKind::Choice,
+     .Choices = Interfaces,
+     .Store =
+         [](Options& o, std::string_view, const OptionValue& v) {
+             o.GeneralProblem = true, o.Problem.Interface = std::string(v.Text);
+         },
+     .ChoiceHelps = InterfaceHelp},
     {.Name = "--format",
      .Kind = ValueKind::Choice,
      .Choices = Formats,
@@ -478,7 +594,7 @@ constexpr OptionRow Rows[] = {
      .ChoiceHelps = VariantHelp},
     {.Name = "--times",
      .Value = "T1,T2,...",
-     .Store = [](Options& o, std::string_view, const OptionValue& v) { ParseTimes(v.Text, o); },
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.TimesText = std::string(v.Text); },
      .Help = "the times of the solution and iterations figures, each from {FirstTime} to {LastTime} (at\n"
              "most {MaxChosenTimes}); each picks the nearest layer, and the legend shows that\n"
              "layer's own time. Default: five layers evenly spread from the first to\n"
@@ -676,6 +792,9 @@ private:
 
 // The defaults that depend on other options.
 void SettleDefaults(Options& options, const GivenOptions& given) {
+    // A problem has no window whose report it could repeat: its table is the csv.
+    if (options.GeneralProblem && !given("--format"))
+        options.Format = OutputFormat::Csv;
     // --png and --variant have always meant the window's chart; --chart says so by name.
     if (!given("--chart") && (given("--png") || given("--variant")))
         options.Chart = ChartKind::Window;
@@ -690,10 +809,47 @@ void SettleDefaults(Options& options, const GivenOptions& given) {
     }
 }
 
+// The rules of a general problem: the exercise's own options have no meaning for it, and its
+// numbers must describe an interval and a time span.
+void CheckProblem(const Options& options, const GivenOptions& given) {
+    static constexpr std::pair<std::string_view, std::string_view> ExerciseOnly[] = {
+        {"--sigma", "a problem names its parameters with --set (--set sigma=2)"},
+        {"--aux", "it is the window's field"},
+        {"--decimal-separator", "a problem's expressions and numbers are written with '.'"},
+        {"--conductivity", "a problem chooses its interface conductivity with --interface"},
+        {"--png", "the window's chart shows the exercise"},
+        {"--chart", "the window's chart shows the exercise"},
+        {"--variant", "the window's chart shows the exercise"},
+        {"--animate", "the animation shows the exercise"},
+    };
+    for (const auto& [option, why] : ExerciseOnly)
+        if (given(option))
+            throw EUsageError(std::string(option) + " belongs to the exercise, not to a problem: " + std::string(why));
+    if (options.Format == OutputFormat::Report)
+        throw EUsageError("--format report is the window's report of the exercise; a problem writes csv, errors, "
+                          "iterations, json, study or study-json");
+    if (options.Figure && options.Format != OutputFormat::Csv && options.Format != OutputFormat::Json)
+        throw EUsageError("--plot of a problem draws its solution: give --format csv or json");
+    const ProblemInput& p = options.Problem;
+    if (options.Format == OutputFormat::Errors && !p.Exact)
+        throw EProblemError("--format errors needs an exact solution (--exact); without one, --format study "
+                            "estimates the errors from three grids");
+    const double a = p.A.value_or(DefaultProblemA), b = p.B.value_or(DefaultProblemB);
+    if (!(a < b))
+        throw EProblemError("the interval needs a < b, not a = " + analysis::ShortestText(a) +
+                            ", b = " + analysis::ShortestText(b));
+    const double t0 = p.StartTime.value_or(DefaultProblemStartTime), t1 = p.EndTime.value_or(DefaultProblemEndTime);
+    if (!(t0 < t1))
+        throw EProblemError("the end time must come after the start time, not start " + analysis::ShortestText(t0) +
+                            ", end " + analysis::ShortestText(t1));
+    if (!p.Initial && !p.Exact)
+        throw EProblemError("a problem needs its start: --initial EXPR (or --exact EXPR, which gives it)");
+}
+
 // Every rule that ties options together, in the order in which a line that breaks several of them
 // is told of the first. scaleText is --scale's value as given.
 void CheckCombinations(const Options& options, const GivenOptions& given, std::string_view scaleText) {
-    if (!given("--sigma"))
+    if (!given("--sigma") && !options.GeneralProblem)
         throw EUsageError("--sigma is required");
     if (options.HeaderComments && (options.Format == OutputFormat::Report || options.Format == OutputFormat::Json ||
                                    options.Format == OutputFormat::StudyJson))
@@ -777,7 +933,7 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
         const OptionRow* row = FindRow(option);
         if (!row)
             throw EUsageError("unknown option " + Quoted(option));
-        if (given(option))
+        if (given(option) && !row->Repeatable)
             throw EUsageError(std::string(option) + " given twice");
         given.Add(row->Name);
         std::string_view text;
@@ -795,7 +951,18 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
         if (option == "--scale")
             scaleText = text;
     }
+    if (options.ProblemFile)
+        options.Problem = Merged(ReadProblemFile(*options.ProblemFile), options.Problem);
+    if (given("--times")) {
+        if (options.GeneralProblem)
+            ParseTimes(options.TimesText, options, options.Problem.StartTime.value_or(DefaultProblemStartTime),
+                       options.Problem.EndTime.value_or(DefaultProblemEndTime));
+        else
+            ParseTimes(options.TimesText, options, solver::StartTime, solver::StartTime + 1.0);
+    }
     SettleDefaults(options, given);
+    if (options.GeneralProblem)
+        CheckProblem(options, given);
     CheckCombinations(options, given, scaleText);
     return options;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/run_parameters.h"
+#include "cli/problem_input.h"
 #include "platform/rtl/exception.h"
 #include "solver/solver.h"
 
@@ -19,6 +20,14 @@ namespace cli {
 class EUsageError : public rtl::Exception {
 public:
     using rtl::Exception::Exception;
+};
+
+// A usage error in the user's problem (its file, an expression, inconsistent numbers): reported
+// with its reason alone, which may run over several lines (an expression and a caret under the
+// place), and status 2, without the usage.
+class EProblemError : public EUsageError {
+public:
+    using EUsageError::EUsageError;
 };
 
 enum class Action { Run, Help, Version };
@@ -76,6 +85,7 @@ struct Options {
     // The absolute times of the solution figure's layers (each the nearest layer's), in the order
     // given; empty: five layers evenly spread from 0 to M.
     std::vector<double> Times;
+    std::string TimesText;  // --times as given, read once the run's times are known
     // The window's chart, Chart1, is 465 x 337; every other figure, with its legend and axis
     // titles, is FigureWidth x FigureHeight unless --size says otherwise.
     int ChartWidth = 465;
@@ -87,6 +97,11 @@ struct Options {
     int AnimationHeight = FigureHeight;
     int FramesPerSecond = 20;
     TableStyle Table = TableStyle::Csv;
+    // The user's own problem (--problem FILE and the options that override its keys); with none of
+    // them the run is the exercise's.
+    bool GeneralProblem = false;
+    std::optional<std::string> ProblemFile;
+    ProblemInput Problem;  // the file's keys merged with the command line's
 };
 
 // A study's two forms, the csv and the JSON.

@@ -18,6 +18,7 @@
 #include "cli/layer_text.h"
 #include "cli/options.h"
 #include "cli/output_writer.h"
+#include "cli/problem_run.h"
 #include "cli/progress.h"
 #include "cli/study.h"
 #include "cli/study_figure.h"
@@ -131,6 +132,8 @@ void StreamLayers(solver::SolverState& s, const solver::GridOptions& grid, Layer
 
 // Everything after the arguments have been read. Raises the failure that ends the run.
 int Execute(const Options& options) {
+    if (options.GeneralProblem)
+        return ExecuteProblem(options);
     const char separator = options.DecimalSeparator ? *options.DecimalSeparator : rtl::LocaleDecimalSeparator();
     if (IsStudy(options.Format))
         return ExecuteStudy(options, separator);
@@ -185,6 +188,9 @@ int Run(std::span<const std::string_view> args) {
     Options options;
     try {
         options = ParseCommandLine(args);
+    } catch (const EProblemError& e) {
+        WriteAll(STDERR_FILENO, "lumbra-cli: " + e.Message() + "\nTry 'lumbra-cli --help' for more information.\n");
+        return ExitUsage;
     } catch (const EUsageError& e) {
         WriteAll(STDERR_FILENO, "lumbra-cli: " + e.Message() + "\n" + std::string(UsageText()) +
                                     "Try 'lumbra-cli --help' for more information.\n");
@@ -202,6 +208,9 @@ int Run(std::span<const std::string_view> args) {
     }
     try {
         return Execute(options);
+    } catch (const EProblemError& e) {
+        WriteAll(STDERR_FILENO, "lumbra-cli: " + e.Message() + "\nTry 'lumbra-cli --help' for more information.\n");
+        return ExitUsage;
     } catch (const EFigureError& e) {
         WriteAll(STDERR_FILENO, e.Message() + "\n");
     } catch (const solver::ELayerNotSettled& e) {

@@ -52,8 +52,6 @@ void WriteStudyJson(const std::vector<StudyRow>& rows, const analysis::Json& des
     out.Append("\n]}\n");
 }
 
-namespace {
-
 // "4.375e-01": four significant digits.
 std::string Scientific(double value, TableStyle style) {
     char text[32];
@@ -77,8 +75,6 @@ std::string Order(std::optional<double> order, TableStyle style) {
     return style == TableStyle::Latex ? "$" + s + "$" : s;
 }
 
-}  // namespace
-
 void WriteStudyTable(const std::vector<StudyRow>& rows, TableStyle style, OutputWriter& out) {
     const bool latex = style == TableStyle::Latex;
     std::vector<std::vector<std::string>> cells;
@@ -96,6 +92,11 @@ void WriteStudyTable(const std::vector<StudyRow>& rows, TableStyle style, Output
         }
         cells.push_back(std::move(line));
     }
+    WriteAlignedTable(cells, style, out);
+}
+
+void WriteAlignedTable(const std::vector<std::vector<std::string>>& cells, TableStyle style, OutputWriter& out) {
+    const bool latex = style == TableStyle::Latex;
     std::vector<std::size_t> widths(cells.front().size(), 0);
     for (const auto& line : cells)
         for (std::size_t c = 0; c < line.size(); ++c)

@@ -5,6 +5,8 @@
 //
 // an order empty where the row carries none (the first grid, or an error of 0).
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "analysis/run_description.h"
@@ -26,5 +28,11 @@ void WriteStudyJson(const std::vector<analysis::StudyRow>& rows, const analysis:
 // a rule under the header. Markdown: a pipe table. LaTeX: a booktabs tabular (\toprule, \midrule,
 // \bottomrule), the numbers in math mode as 4.375\times10^{-1}. Numbers always with '.'.
 void WriteStudyTable(const std::vector<analysis::StudyRow>& rows, TableStyle style, OutputWriter& out);
+
+// Any table so: cells[0] the header, every line as many cells; right-aligned columns in the style.
+void WriteAlignedTable(const std::vector<std::vector<std::string>>& cells, TableStyle style, OutputWriter& out);
+// A table's number with 4 significant digits, and an order with 2 decimals ("-" where none).
+std::string Scientific(double value, TableStyle style);
+std::string Order(std::optional<double> order, TableStyle style);
 
 }  // namespace cli

@@ -31,6 +31,7 @@
 #include "analysis/choices.h"
 #include "analysis/chosen_layers.h"
 #include "analysis/layer_error.h"
+#include "analysis/problem.h"
 #include "analysis/run_description.h"
 #include "analysis/run_parameters.h"
 #include "analysis/study.h"
@@ -41,6 +42,7 @@
 #include "platform/rtl/text_to_float.h"
 #include "solver/compute_command.h"
 #include "solver/layer_stream.h"
+#include "solver/problem.h"
 #include "solver/solver.h"
 
 namespace py = pybind11;
@@ -484,6 +486,248 @@ void DefineRunFunction(py::module_& m, const char* name, Function&& function, co
           py::arg("decimal_separator") = py::none());
 }
 
+// ---- The user's own problem --------------------------------------------------------------------------
+// lumbra.Problem (lumbra/__init__.py) hands its keys over as a dict, the problem file's keys:
+// {"k", "source", "initial", "left": (kind, texts...), "right", "interval": (a, b), "start_time",
+// "end_time", "exact", "parameters", "interface"}. The functions below compile it with the core
+// (an expression that does not parse, or inconsistent input, is a ValueError with the engine's
+// message) and run it as solve, study and trace run the exercise.
+
+analysis::BoundarySpec BoundaryOfTuple(const py::handle& value, const char* end) {
+    const auto items = value.cast<std::vector<std::string>>();
+    if (items.empty())
+        throw py::value_error(std::string(end) + " must be (kind, texts...), kind one of " +
+                              analysis::QuotedNames(analysis::BoundaryKinds, "'"));
+    return {items[0], std::vector<std::string>(items.begin() + 1, items.end())};
+}
+
+struct CompiledSpec {
+    analysis::ProblemSpec Spec;
+    solver::Problem Problem;
+};
+
+CompiledSpec CompileSpec(const py::dict& keys) {
+    CompiledSpec c;
+    analysis::ProblemSpec& spec = c.Spec;
+    spec.K = keys["k"].cast<std::string>();
+    spec.Source = keys["source"].cast<std::string>();
+    if (!keys["initial"].is_none())
+        spec.Initial = keys["initial"].cast<std::string>();
+    spec.Left = BoundaryOfTuple(keys["left"], "left");
+    spec.Right = BoundaryOfTuple(keys["right"], "right");
+    const auto interval = keys["interval"].cast<std::pair<double, double>>();
+    spec.A = interval.first;
+    spec.B = interval.second;
+    spec.StartTime = keys["start_time"].cast<double>();
+    spec.EndTime = keys["end_time"].cast<double>();
+    if (!keys["exact"].is_none())
+        spec.Exact = keys["exact"].cast<std::string>();
+    for (const auto& [name, value] : keys["parameters"].cast<py::dict>())
+        spec.Parameters[name.cast<std::string>()] = value.cast<double>();
+    const auto mean = analysis::ParseInterfaceMean(keys["interface"].cast<std::string>());
+    if (!mean)
+        throw py::value_error("interface must be " + analysis::QuotedNames(analysis::InterfaceMeans, "'") + ", not '" +
+                              keys["interface"].cast<std::string>() + "'");
+    spec.Mean = *mean;
+    std::vector<std::string> warnings;
+    try {
+        c.Problem = analysis::CompileProblem(spec, warnings);
+    } catch (const rtl::Exception& e) {
+        // expression::ExpressionError and analysis::EProblemInput: the input, not the computation.
+        throw py::value_error(e.Message());
+    }
+    for (const std::string& warning : warnings)
+        PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1);
+    return c;
+}
+
+solver::GridOptions ProblemGrid(long long spaceSteps, long long timeSteps, double eps, const std::string& solverName) {
+    solver::GridOptions grid;
+    grid.SpaceSteps = CheckedSteps("space_steps", spaceSteps, analysis::MaxSteps);
+    grid.TimeSteps = CheckedSteps("time_steps", timeSteps, analysis::MaxSteps);
+    if (!(std::isfinite(eps) && eps > 0.0))
+        throw py::value_error("eps must be a finite number above 0, not " + std::string(py::str(py::float_(eps))));
+    grid.Eps = eps;
+    const auto layerSolver = analysis::ParseSolver(solverName);
+    if (!layerSolver)
+        throw py::value_error("solver must be " + analysis::QuotedNames(analysis::LayerSolvers, "'") + ", not '" +
+                              solverName + "'");
+    grid.Solver = *layerSolver;
+    return grid;
+}
+
+py::dict ProblemParameters(const solver::GridOptions& grid) {
+    py::dict p;
+    p["sigma"] = py::none();
+    p["solver"] = std::string(analysis::SolverName(grid));
+    p["space_steps"] = grid.SpaceSteps;
+    p["time_steps"] = grid.TimeSteps;
+    p["eps"] = grid.Eps;
+    return p;
+}
+
+// A Result as solve() gives one: y the exact solution where the problem has one, else NaN, and so
+// the errors.
+Result SolveProblem(const py::dict& keys, long long spaceSteps, long long timeSteps, double eps,
+                    const std::string& solverName) {
+    const CompiledSpec c = CompileSpec(keys);
+    const solver::GridOptions grid = ProblemGrid(spaceSteps, timeSteps, eps, solverName);
+    const auto nodes = static_cast<py::ssize_t>(grid.SpaceSteps) + 1;
+    const auto layers = static_cast<py::ssize_t>(grid.TimeSteps) + 1;
+    py::array_t<double> xArray(nodes), tArray(layers), uArray({layers, nodes}), yArray({layers, nodes});
+    py::array_t<std::int32_t> iterationArray(layers);
+    py::array_t<double> maxArray(layers), l1Array(layers), l2Array(layers);
+    double* const x = xArray.mutable_data();
+    double* const t = tArray.mutable_data();
+    double* const u = uArray.mutable_data();
+    double* const y = yArray.mutable_data();
+    std::int32_t* const iterations = iterationArray.mutable_data();
+    double* const errors[] = {maxArray.mutable_data(), l1Array.mutable_data(), l2Array.mutable_data()};
+    std::fill(iterations, iterations + layers, 0);
+    std::fill(y, y + layers * nodes, std::nan(""));
+    for (double* e : errors)
+        std::fill(e, e + layers, std::nan(""));
+    Result result{xArray, tArray, uArray, yArray, iterationArray, maxArray, l1Array, l2Array, ProblemParameters(grid)};
+    result.Parameters["problem"] = keys;
+
+    solver::SolverState s;
+    py::ssize_t finished = 0;
+    std::string failure;
+    RunReleased([&] {
+        try {
+            solver::StreamProblem(
+                c.Problem, s, grid,
+                [&](const solver::FinishedLayer& layer) {
+                    const auto n = static_cast<py::ssize_t>(layer.Layer);
+                    if (n == 0)
+                        std::copy(s.XNodes.begin(), s.XNodes.end(), x);
+                    t[n] = rtl::CheckedAdd(c.Problem.StartTime, s.TLayers[static_cast<std::size_t>(n)]);
+                    std::memcpy(u + n * nodes, layer.U.data(), layer.U.size_bytes());
+                    if (!layer.Y.empty()) {
+                        std::memcpy(y + n * nodes, layer.Y.data(), layer.Y.size_bytes());
+                        const analysis::LayerError e = analysis::ProblemLayerError(c.Problem, s, layer);
+                        errors[0][n] = e.Max;
+                        errors[1][n] = e.L1;
+                        errors[2][n] = e.L2;
+                    }
+                    finished = n + 1;
+                    CheckSignals();
+                },
+                {}, [iterations](std::int32_t layer, std::int32_t iteration) { iterations[layer] = iteration; });
+        } catch (const rtl::Exception& e) {
+            failure = rtl::MessageForDisplay(e.Message());
+        }
+    });
+    if (!failure.empty())
+        RaiseComputeError(failure, py::cast(result.Head(finished)));
+    return result;
+}
+
+py::dict TraceProblem(const py::dict& keys, long long spaceSteps, long long timeSteps, double eps,
+                      const std::string& solverName) {
+    const CompiledSpec c = CompileSpec(keys);
+    const solver::GridOptions grid = ProblemGrid(spaceSteps, timeSteps, eps, solverName);
+    std::vector<std::int32_t> layers, iterations;
+    std::vector<double> changes, residuals;
+    std::string failure;
+    RunReleased([&] {
+        try {
+            solver::SolverState s;
+            solver::StreamProblem(
+                c.Problem, s, grid, [](const solver::FinishedLayer&) { CheckSignals(); },
+                [&](std::int32_t layer, std::int32_t iteration, double maxChange, double residual) {
+                    layers.push_back(layer);
+                    iterations.push_back(iteration);
+                    changes.push_back(maxChange);
+                    residuals.push_back(residual);
+                });
+        } catch (const rtl::Exception& e) {
+            failure = rtl::MessageForDisplay(e.Message());
+        }
+    });
+    py::dict trace;
+    trace["layer"] = OwningArray(std::move(layers));
+    trace["iteration"] = OwningArray(std::move(iterations));
+    trace["max_change"] = OwningArray(std::move(changes));
+    trace["residual"] = OwningArray(std::move(residuals));
+    if (!failure.empty())
+        RaiseComputeError(failure, trace);
+    return trace;
+}
+
+// With an exact solution the columns of study(); without one, the three-grid estimates at points
+// (point_x, point_coarse, point_medium, point_fine, point_order, point_extrapolated, point_gci,
+// point_oscillating) and per norm the differences between successive grids with their orders.
+py::dict StudyProblem(const py::dict& keys, long long spaceSteps, long long timeSteps, double eps,
+                      const std::string& solverName, long long refinements, long long timeRefinement,
+                      const std::vector<double>& points) {
+    const CompiledSpec c = CompileSpec(keys);
+    analysis::ProblemStudyOptions options;
+    options.Grid = ProblemGrid(spaceSteps, timeSteps, eps, solverName);
+    if (refinements < 1 || refinements > analysis::MaxRefinements)
+        throw py::value_error("refinements must be at least 1 and at most " + std::to_string(analysis::MaxRefinements) +
+                              ", not " + std::to_string(refinements));
+    options.Refinements = static_cast<int>(refinements);
+    options.TimeRefinement = CheckedSteps("time_refinement", timeRefinement, analysis::MaxSteps);
+    options.Points = points;
+    analysis::ProblemStudy study;
+    std::string failure;
+    RunReleased([&] {
+        try {
+            study = analysis::RunProblemStudy(c.Problem, options);
+        } catch (const analysis::EProblemInput& e) {
+            failure = "\x01" + e.Message();  // raised as a ValueError below, with the GIL
+        } catch (const rtl::Exception& e) {
+            failure = rtl::MessageForDisplay(e.Message());
+        }
+    });
+    if (!failure.empty() && failure[0] == '\x01')
+        throw py::value_error(failure.substr(1));
+    if (!failure.empty())
+        RaiseComputeError(failure, py::none());
+    const auto column = [](std::size_t count, auto value) {
+        py::array_t<double> a(static_cast<py::ssize_t>(count));
+        for (std::size_t k = 0; k < count; ++k)
+            a.mutable_at(static_cast<py::ssize_t>(k)) = value(k);
+        return a;
+    };
+    const auto orNan = [](const std::optional<double>& v) { return v.value_or(std::nan("")); };
+    py::dict columns;
+    const std::size_t grids = study.Grids.size();
+    columns["space_steps"] = column(grids, [&](std::size_t k) { return double(study.Grids[k].SpaceSteps); });
+    columns["time_steps"] = column(grids, [&](std::size_t k) { return double(study.Grids[k].TimeSteps); });
+    columns["h"] = column(grids, [&](std::size_t k) { return study.Grids[k].H; });
+    columns["tau"] = column(grids, [&](std::size_t k) { return study.Grids[k].Tau; });
+    if (!study.Rows.empty()) {
+        for (const analysis::StudyNorm& norm : analysis::StudyNorms) {
+            columns[py::str(std::string(norm.Name) + "_error")] =
+                column(grids, [&](std::size_t k) { return study.Rows[k].Error.*norm.Error; });
+            columns[py::str(std::string(norm.Name) + "_order")] =
+                column(grids, [&](std::size_t k) { return orNan(study.Rows[k].Order.*norm.Order); });
+        }
+    }
+    const auto& pts = study.Verification.Points;
+    columns["point_x"] = column(pts.size(), [&](std::size_t k) { return pts[k].X; });
+    columns["point_coarse"] = column(pts.size(), [&](std::size_t k) { return pts[k].Estimate.Coarse; });
+    columns["point_medium"] = column(pts.size(), [&](std::size_t k) { return pts[k].Estimate.Medium; });
+    columns["point_fine"] = column(pts.size(), [&](std::size_t k) { return pts[k].Estimate.Fine; });
+    columns["point_order"] = column(pts.size(), [&](std::size_t k) { return orNan(pts[k].Estimate.Order); });
+    columns["point_extrapolated"] =
+        column(pts.size(), [&](std::size_t k) { return orNan(pts[k].Estimate.Extrapolated); });
+    columns["point_gci"] = column(pts.size(), [&](std::size_t k) { return orNan(pts[k].Estimate.Gci); });
+    py::array_t<bool> oscillating(static_cast<py::ssize_t>(pts.size()));
+    for (std::size_t k = 0; k < pts.size(); ++k)
+        oscillating.mutable_at(static_cast<py::ssize_t>(k)) = pts[k].Estimate.Oscillating;
+    columns["point_oscillating"] = oscillating;
+    for (const analysis::NormVerification& n : study.Verification.Norms) {
+        columns[py::str(n.Name + "_difference")] =
+            column(n.Differences.size(), [&](std::size_t k) { return n.Differences[k]; });
+        columns[py::str(n.Name + "_difference_order")] =
+            column(n.Orders.size(), [&](std::size_t k) { return orNan(n.Orders[k]); });
+    }
+    return columns;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_lumbra, m) {
@@ -566,4 +810,17 @@ PYBIND11_MODULE(_lumbra, m) {
     DefineRunFunction(m, "study", &Study,
                       "A grid study, as lumbra-cli --format study: a dict of arrays, one per column.",
                       py::arg("refinements") = study.Refinements, py::arg("time_refinement") = study.TimeRefinement);
+
+    // The user's problem, called through lumbra.solve, study and trace with a lumbra.Problem.
+    const solver::GridOptions grid;
+    m.def("solve_problem", &SolveProblem, "solve() of a lumbra.Problem's keys.", py::arg("problem"), py::kw_only(),
+          py::arg("space_steps") = grid.SpaceSteps, py::arg("time_steps") = grid.TimeSteps, py::arg("eps") = grid.Eps,
+          py::arg("solver") = std::string(analysis::SolverName(grid)));
+    m.def("trace_problem", &TraceProblem, "trace() of a lumbra.Problem's keys.", py::arg("problem"), py::kw_only(),
+          py::arg("space_steps") = grid.SpaceSteps, py::arg("time_steps") = grid.TimeSteps, py::arg("eps") = grid.Eps,
+          py::arg("solver") = std::string(analysis::SolverName(grid)));
+    m.def("study_problem", &StudyProblem, "study() of a lumbra.Problem's keys.", py::arg("problem"), py::kw_only(),
+          py::arg("space_steps") = grid.SpaceSteps, py::arg("time_steps") = grid.TimeSteps, py::arg("eps") = grid.Eps,
+          py::arg("solver") = std::string(analysis::SolverName(grid)), py::arg("refinements") = study.Refinements,
+          py::arg("time_refinement") = study.TimeRefinement, py::arg("points") = std::vector<double>{});
 }

@@ -34,13 +34,47 @@ class Result:
     @property
     def parameters(self) -> dict[str, object]: ...
 
+Boundary = tuple[str, ...]  # ("value", g), ("flux", q), ("cooling", h, u_env); data from exact may be left out
+Expression = str | float
+
+class Problem:
+    """The user's own problem, passed to solve, study and trace in place of sigma."""
+
+    k: str
+    source: str
+    initial: str | None
+    left: Boundary
+    right: Boundary
+    interval: tuple[float, float]
+    start_time: float
+    end_time: float
+    exact: str | None
+    parameters: dict[str, float]
+    interface: Literal["midpoint", "arithmetic", "harmonic"]
+    def __init__(
+        self,
+        k: Expression = "1",
+        source: Expression = "0",
+        initial: Expression | None = None,
+        left: Boundary | str = ("value", "0"),
+        right: Boundary | str = ("value", "0"),
+        interval: tuple[float, float] = (0.0, 1.0),
+        start_time: float = 0.0,
+        end_time: float = 1.0,
+        exact: Expression | None = None,
+        parameters: dict[str, float] | None = None,
+        interface: Literal["midpoint", "arithmetic", "harmonic"] = "midpoint",
+        **more_parameters: float,
+    ) -> None: ...
+    def keys(self) -> dict[str, object]: ...
+
 class ComputeError(ArithmeticError):
     """The window's message; partial is what was finished before the fault."""
 
     partial: Result | dict[str, npt.NDArray[np.generic]] | None
 
 def solve(
-    sigma: float | str,
+    sigma: float | str | Problem,
     *,
     space_steps: int = 10,
     time_steps: int = 10,
@@ -52,7 +86,7 @@ def solve(
     decimal_separator: str | None = None,
 ) -> Result: ...
 def trace(
-    sigma: float | str,
+    sigma: float | str | Problem,
     *,
     space_steps: int = 10,
     time_steps: int = 10,
@@ -62,7 +96,7 @@ def trace(
     decimal_separator: str | None = None,
 ) -> dict[str, npt.NDArray[np.generic]]: ...
 def study(
-    sigma: float | str,
+    sigma: float | str | Problem,
     *,
     space_steps: int = 10,
     time_steps: int = 10,

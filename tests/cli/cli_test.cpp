@@ -674,6 +674,12 @@ TEST(CliUsage, HelpSaysWhatIsSolvedAndListsEveryOption) {
                                "--animate",
                                "--fps",
                                "--table",
+                               "--problem FILE.json",
+                               "--k EXPR",
+                               "--left KIND:EXPR",
+                               "--set NAME=V,...",
+                               "--exact EXPR",
+                               "--interface arithmetic",
                                "-h, --help",
                                "Exit status",
                                "lumbra-cli --sigma 2 --format study"})

@@ -1,0 +1,324 @@
+#include "cli/problem_input.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+#include "analysis/run_description.h"
+#include "cli/options.h"
+
+namespace cli {
+
+namespace {
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+std::string Trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+// The texts between commas outside any parentheses: "min(a,b),c" is two.
+std::vector<std::string_view> TopLevelItems(std::string_view text) {
+    std::vector<std::string_view> items;
+    int depth = 0;
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '(')
+            ++depth;
+        else if (text[k] == ')')
+            depth = std::max(depth - 1, 0);
+        else if (text[k] == ',' && depth == 0) {
+            items.push_back(text.substr(start, k - start));
+            start = k + 1;
+        }
+    }
+    items.push_back(text.substr(start));
+    return items;
+}
+
+bool IsKnownKind(std::string_view kind) { return analysis::ParseBoundaryKind(kind).has_value(); }
+
+// A name as the expressions write it: a letter or '_', then letters, digits and '_'.
+bool IsName(std::string_view name) {
+    if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_'))
+        return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+// ---- The file ----------------------------------------------------------------------------------------
+
+[[noreturn]] void FileError(std::string_view where, const std::string& what) {
+    throw EProblemError(std::string(where) + ": " + what);
+}
+
+// An expression: a string, or a number written as its shortest text.
+std::string ExpressionOf(const nlohmann::json& value, std::string_view where, const std::string& key) {
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_number())
+        return analysis::ShortestText(value.get<double>());
+    FileError(where, Quoted(key) + " must be an expression (a text or a number)");
+}
+
+double NumberOf(const nlohmann::json& value, std::string_view where, const std::string& key) {
+    if (!value.is_number() || !std::isfinite(value.get<double>()))
+        FileError(where, Quoted(key) + " must be a finite number");
+    return value.get<double>();
+}
+
+// {"value": g}, {"flux": q}, {"cooling": [h, u_env]}; null or [] for data an exact solution gives.
+BoundaryInput BoundaryOf(const nlohmann::json& value, std::string_view where, const std::string& key) {
+    const std::string shape = Quoted(key) +
+                              " must be one of {\"value\": g}, {\"flux\": q} or {\"cooling\": [h, u_env]}";
+    if (!value.is_object() || value.size() != 1)
+        FileError(where, shape);
+    const auto& [kind, data] = *value.items().begin();
+    if (!IsKnownKind(kind))
+        FileError(where, shape + ", not " + Quoted(kind));
+    BoundaryInput boundary{kind, {}};
+    if (data.is_array()) {
+        for (const auto& item : data)
+            boundary.Texts.push_back(ExpressionOf(item, where, key + "." + kind));
+    } else if (!data.is_null()) {
+        boundary.Texts.push_back(ExpressionOf(data, where, key + "." + kind));
+    }
+    return boundary;
+}
+
+nlohmann::ordered_json BoundaryJson(std::string_view kind, const std::vector<std::string>& texts) {
+    if (kind == "cooling" || texts.size() > 1)
+        return {{kind, texts}};
+    return {{kind, texts.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(texts[0])}};
+}
+
+}  // namespace
+
+BoundaryInput ParseBoundary(std::string_view option, std::string_view text) {
+    const std::size_t colon = text.find(':');
+    const std::string kind = Trimmed(text.substr(0, colon));
+    if (!IsKnownKind(kind))
+        throw EUsageError(std::string(option) + " needs value:EXPR, flux:EXPR or cooling:H,UENV, not " + Quoted(text));
+    BoundaryInput boundary{kind, {}};
+    if (colon == std::string_view::npos)
+        return boundary;
+    const std::string_view data = text.substr(colon + 1);
+    if (kind == "cooling") {
+        for (std::string_view item : TopLevelItems(data))
+            boundary.Texts.emplace_back(item);
+    } else {
+        boundary.Texts.emplace_back(data);
+    }
+    return boundary;
+}
+
+double ParseFinite(std::string_view option, std::string_view text) {
+    const std::string item = Trimmed(text);
+    double value = 0.0;
+    const auto [end, error] =
+        std::from_chars(item.data(), item.data() + item.size(), value, std::chars_format::general);
+    if (item.empty() || error != std::errc() || end != item.data() + item.size() || !std::isfinite(value))
+        throw EUsageError(std::string(option) + " needs a finite number, not " + Quoted(text));
+    return value;
+}
+
+void ParseInterval(std::string_view text, ProblemInput& input) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos)
+        throw EUsageError("--interval needs two numbers a,b with a < b, not " + Quoted(text));
+    input.A = ParseFinite("--interval", text.substr(0, comma));
+    input.B = ParseFinite("--interval", text.substr(comma + 1));
+}
+
+void ParseSettings(std::string_view text, ProblemInput& input) {
+    for (std::string_view item : TopLevelItems(text)) {
+        const std::size_t equals = item.find('=');
+        const std::string name = Trimmed(item.substr(0, std::min(equals, item.size())));
+        if (equals == std::string_view::npos || !IsName(name))
+            throw EUsageError("--set needs name=value,name2=value2 (names of letters, digits and '_'), not " +
+                              Quoted(text));
+        input.Parameters[name] = ParseFinite("--set " + name, item.substr(equals + 1));
+    }
+}
+
+ProblemInput ProblemFromJson(const nlohmann::json& document, std::string_view where) {
+    // A run's JSON carries its problem as "problem": the file read back is that problem.
+    const nlohmann::json& value =
+        document.is_object() && document.contains("problem") && document.contains("program") ? document["problem"]
+                                                                                              : document;
+    if (!value.is_object())
+        FileError(where, "a problem is a JSON object");
+    ProblemInput input;
+    for (const auto& [key, item] : value.items()) {
+        if (key == "k")
+            input.K = ExpressionOf(item, where, key);
+        else if (key == "source")
+            input.Source = ExpressionOf(item, where, key);
+        else if (key == "initial")
+            input.Initial = ExpressionOf(item, where, key);
+        else if (key == "exact")
+            input.Exact = ExpressionOf(item, where, key);
+        else if (key == "left")
+            input.Left = BoundaryOf(item, where, key);
+        else if (key == "right")
+            input.Right = BoundaryOf(item, where, key);
+        else if (key == "interval") {
+            if (!item.is_array() || item.size() != 2)
+                FileError(where, "'interval' must be two numbers, [a, b]");
+            input.A = NumberOf(item[0], where, key);
+            input.B = NumberOf(item[1], where, key);
+        } else if (key == "start_time")
+            input.StartTime = NumberOf(item, where, key);
+        else if (key == "end_time")
+            input.EndTime = NumberOf(item, where, key);
+        else if (key == "interface") {
+            if (!item.is_string() || !analysis::ParseInterfaceMean(item.get<std::string>()))
+                FileError(where, "the interface must be " + analysis::QuotedNames(analysis::InterfaceMeans, "") +
+                                     ", not " + (item.is_string() ? Quoted(item.get<std::string>()) : item.dump()));
+            input.Interface = item.get<std::string>();
+        } else if (key == "parameters") {
+            if (!item.is_object())
+                FileError(where, "'parameters' must be an object of numbers, {\"name\": value}");
+            for (const auto& [name, number] : item.items()) {
+                if (!IsName(name))
+                    FileError(where, "parameter " + Quoted(name) + " is not a name (letters, digits and '_')");
+                input.Parameters[name] = NumberOf(number, where, "parameters." + name);
+            }
+        } else {
+            FileError(where, "unknown key " + Quoted(key) +
+                                 "; a problem has k, source, initial, left, right, interval, start_time, "
+                                 "end_time, exact, parameters and interface");
+        }
+    }
+    return input;
+}
+
+ProblemInput ReadProblemFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw EProblemError("--problem: cannot read " + Quoted(path) + ": " + std::strerror(errno));
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file.bad())
+        throw EProblemError("--problem: cannot read " + Quoted(path) + ": " + std::strerror(errno));
+    nlohmann::json document;
+    try {
+        document = nlohmann::json::parse(text.str());
+    } catch (const nlohmann::json::parse_error& e) {
+        // The library's text after its bracketed tag: "parse error at line 2, column 7: ...".
+        std::string what = e.what();
+        if (const std::size_t tag = what.find("] "); tag != std::string::npos)
+            what.erase(0, tag + 2);
+        throw EProblemError("--problem " + Quoted(path) + " is not JSON: " + what);
+    }
+    return ProblemFromJson(document, "--problem " + Quoted(path));
+}
+
+ProblemInput Merged(ProblemInput file, const ProblemInput& line) {
+    const auto take = [](auto& to, const auto& from) {
+        if (from)
+            to = from;
+    };
+    take(file.K, line.K);
+    take(file.Source, line.Source);
+    take(file.Initial, line.Initial);
+    take(file.Left, line.Left);
+    take(file.Right, line.Right);
+    take(file.A, line.A);
+    take(file.B, line.B);
+    take(file.StartTime, line.StartTime);
+    take(file.EndTime, line.EndTime);
+    take(file.Exact, line.Exact);
+    take(file.Interface, line.Interface);
+    for (const auto& [name, value] : line.Parameters)
+        file.Parameters[name] = value;
+    return file;
+}
+
+nlohmann::ordered_json ProblemJson(const ProblemInput& input) {
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    if (input.K)
+        json["k"] = *input.K;
+    if (input.Source)
+        json["source"] = *input.Source;
+    if (input.Initial)
+        json["initial"] = *input.Initial;
+    if (input.Left)
+        json["left"] = BoundaryJson(input.Left->Kind, input.Left->Texts);
+    if (input.Right)
+        json["right"] = BoundaryJson(input.Right->Kind, input.Right->Texts);
+    if (input.A && input.B)
+        json["interval"] = {*input.A, *input.B};
+    if (input.StartTime)
+        json["start_time"] = *input.StartTime;
+    if (input.EndTime)
+        json["end_time"] = *input.EndTime;
+    if (input.Exact)
+        json["exact"] = *input.Exact;
+    if (!input.Parameters.empty()) {
+        nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
+        for (const auto& [name, value] : input.Parameters)
+            parameters[name] = value;
+        json["parameters"] = parameters;
+    }
+    if (input.Interface)
+        json["interface"] = *input.Interface;
+    return json;
+}
+
+analysis::ProblemSpec SpecOf(const ProblemInput& input) {
+    analysis::ProblemSpec spec;
+    spec.K = input.K.value_or(spec.K);
+    spec.Source = input.Source.value_or(spec.Source);
+    spec.Initial = input.Initial.value_or(spec.Initial);
+    if (input.Left)
+        spec.Left = {input.Left->Kind, input.Left->Texts};
+    if (input.Right)
+        spec.Right = {input.Right->Kind, input.Right->Texts};
+    spec.A = input.A.value_or(DefaultProblemA);
+    spec.B = input.B.value_or(DefaultProblemB);
+    spec.StartTime = input.StartTime.value_or(DefaultProblemStartTime);
+    spec.EndTime = input.EndTime.value_or(DefaultProblemEndTime);
+    spec.Exact = input.Exact;
+    spec.Parameters.insert(input.Parameters.begin(), input.Parameters.end());
+    if (input.Interface) {
+        const auto mean = analysis::ParseInterfaceMean(*input.Interface);
+        if (!mean)
+            throw EProblemError("the interface must be " + analysis::QuotedNames(analysis::InterfaceMeans, "") +
+                                ", not " + Quoted(*input.Interface));
+        spec.Mean = *mean;
+    }
+    return spec;
+}
+
+nlohmann::ordered_json SpecJson(const analysis::ProblemSpec& spec) {
+    nlohmann::ordered_json json = {{"k", spec.K}, {"source", spec.Source}};
+    if (!spec.Initial.empty())
+        json["initial"] = spec.Initial;
+    json["left"] = BoundaryJson(spec.Left.Kind, spec.Left.Texts);
+    json["right"] = BoundaryJson(spec.Right.Kind, spec.Right.Texts);
+    json["interval"] = {spec.A, spec.B};
+    json["start_time"] = spec.StartTime;
+    json["end_time"] = spec.EndTime;
+    if (spec.Exact)
+        json["exact"] = *spec.Exact;
+    nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
+    for (const auto& [name, value] : spec.Parameters)
+        parameters[name] = value;
+    json["parameters"] = parameters;
+    json["interface"] = analysis::InterfaceMeanName(spec.Mean);
+    return json;
+}
+
+}  // namespace cli
