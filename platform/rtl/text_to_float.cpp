@@ -1,7 +1,9 @@
 #include "platform/rtl/text_to_float.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <system_error>
@@ -86,6 +88,35 @@ bool Scan(std::string_view text, char decimalSeparator, ScannedNumber& out) {
     return p == end;
 }
 
+// The double nearest "<digits>e<exponent>", which has no sign and no decimal point; raises
+// EOverflow for a value that rounds to infinity.
+#ifndef __EMSCRIPTEN__
+double RoundScientific(const std::string& scientific, std::int64_t pointExponent) {
+    double value = 0.0;
+    const std::from_chars_result result =
+        std::from_chars(scientific.data(), scientific.data() + scientific.size(), value, std::chars_format::scientific);
+    if (result.ec == std::errc::result_out_of_range) {
+        // from_chars reports a result that rounds to infinity or to zero; the point exponent
+        // tells which.
+        if (pointExponent > 0)
+            RaiseOverflow();
+        return 0.0;
+    }
+    return value;
+}
+#else
+// The browser build's C++ library has no floating-point from_chars. Its strtod (musl's) rounds
+// any number of digits correctly, to nearest even, as from_chars does; the text holds no decimal
+// point, so the C locale's separator plays no part. A result that underflows is 0 or a subnormal,
+// the value from_chars gives, whatever errno says; only infinity is a fault.
+double RoundScientific(const std::string& scientific, std::int64_t /*pointExponent*/) {
+    const double value = std::strtod(scientific.c_str(), nullptr);
+    if (std::isinf(value))
+        RaiseOverflow();
+    return value;
+}
+#endif
+
 // The magnitude of a scanned number, correctly rounded; raises EOverflow above the largest double.
 double Magnitude(const ScannedNumber& num) {
     // The digits of both runs as one sequence, the point after intDigits: skip the leading zeros.
@@ -121,17 +152,7 @@ double Magnitude(const ScannedNumber& num) {
     char exponent[24] = {'e'};
     scientific.append(exponent, std::to_chars(exponent + 1, std::end(exponent), pointExponent - digits).ptr);
 
-    double value = 0.0;
-    const std::from_chars_result result =
-        std::from_chars(scientific.data(), scientific.data() + scientific.size(), value, std::chars_format::scientific);
-    if (result.ec == std::errc::result_out_of_range) {
-        // from_chars reports a result that rounds to infinity or to zero; the point exponent
-        // tells which.
-        if (pointExponent > 0)
-            RaiseOverflow();
-        return 0.0;
-    }
-    return value;
+    return RoundScientific(scientific, pointExponent);
 }
 
 }  // namespace

@@ -1,0 +1,216 @@
+// The module the page's worker loads: the compute and graph commands of the window, lumbra-cli's
+// grid study, and the texts to download, each a C function that takes and returns JSON text.
+//
+//   lumbra_compute(request)  converts the two fields as the window does, runs the computation into
+//                            the module's one state (whole tables, as the window keeps them), and
+//                            returns the report, the window's chart of the layers and the run's JSON
+//   lumbra_layers(times)     the solution at the layers nearest the given absolute times
+//   lumbra_csv()             the state's layers as lumbra-cli --format csv writes them
+//   lumbra_study(request)    the grid study: its JSON and its csv, as lumbra-cli writes them
+//
+// A request: {"sigma_text", "aux_text", "decimal_separator", "conductivity": "sum-power" |
+// "mean-power", "solver": "picard" | "newton", "space_steps", "time_steps", "eps",
+// "refinements", "time_refinement", "report_lines_max"}; any key left out has lumbra-cli's default.
+// A failure returns {"ok": false, "message": the window's error box text[, "hint": what to try]};
+// a failed run leaves the state of the last good one. The returned text lives until the next call.
+// Progress goes to Module.onProgress(grid, layer) once per finished layer, if the page set it.
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "output/layer_report.h"
+#include "output/plot_layers.h"
+#include "platform/chart/tchart.h"
+#include "platform/chart/tchart_series.h"
+#include "platform/rtl/display_message.h"
+#include "platform/rtl/exception.h"
+#include "solver/compute_command.h"
+#include "solver/solver.h"
+#include "web/src/run_text.h"
+
+EM_JS(void, ReportProgress, (int grid, int layer), {
+    if (Module["onProgress"])
+        Module["onProgress"](grid, layer);
+});
+
+namespace {
+
+solver::SolverState state;  // the last good run's, whole tables
+web::RunParameters stateParameters;
+std::string result;  // what the last call returned
+
+web::RunParameters ReadRequest(const char* request) {
+    const web::Json r = web::Json::parse(request);
+    web::RunParameters p;
+    p.SigmaText = r.value("sigma_text", "");
+    p.AuxText = r.value("aux_text", "0");
+    const std::string separator = r.value("decimal_separator", ".");
+    p.DecimalSeparator = separator.empty() ? '.' : separator[0];
+    p.Grid.Conductivity = r.value("conductivity", "sum-power") == "mean-power" ? solver::ConductivityForm::MeanPower
+                                                                               : solver::ConductivityForm::SumPower;
+    p.Grid.Solver = r.value("solver", "picard") == "newton" ? solver::LayerSolver::Newton : solver::LayerSolver::Picard;
+    p.Grid.SpaceSteps = r.value("space_steps", 10);
+    p.Grid.TimeSteps = r.value("time_steps", 10);
+    p.Grid.Eps = r.value("eps", 0.01);
+    p.Refinements = r.value("refinements", 4);
+    p.TimeRefinement = r.value("time_refinement", 4);
+    return p;
+}
+
+const char* Return(const web::Json& value) {
+    result = web::JsonText(value);
+    return result.c_str();
+}
+
+// The failure as the window's error box shows it; a layer that did not settle says what to try.
+template <class Body>
+const char* Guarded(const web::RunParameters& p, Body&& body) {
+    web::Json failure = {{"ok", false}};
+    try {
+        return body();
+    } catch (const solver::ELayerNotSettled& e) {
+        failure["message"] = rtl::MessageForDisplay(e.Message());
+        char change[32];
+        char* end = std::to_chars(change, change + sizeof change, e.LargestChange(), std::chars_format::scientific, 1).ptr;
+        failure["hint"] = "The largest change was still " + std::string(change, end) + " after " +
+                          std::to_string(solver::MaxIterationsPerLayer) + " iterations; try " +
+                          (p.Grid.Solver == solver::LayerSolver::Newton ? "" : "the Newton solver, ") +
+                          "more time steps or a larger eps.";
+    } catch (const rtl::Exception& e) {
+        failure["message"] = rtl::MessageForDisplay(e.Message());
+    } catch (const std::bad_alloc&) {
+        failure["message"] = rtl::MessageForDisplay("Out of memory");
+    }
+    return Return(failure);
+}
+
+std::string CssColor(chart::TColor c) {
+    // TColor holds blue in its high byte: 0x00BBGGRR.
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    return text;
+}
+
+// The graph command's chart: PlotLayers into the window's first eleven line series (the only
+// ones it fills), each point with its colour, in the order the series keeps them.
+web::Json LayerChart(const solver::SolverState& s) {
+    chart::TChart chart;
+    for (int k = 0; k <= 10; ++k)
+        chart.AddSeries(std::make_unique<chart::TLineSeries>());
+    output::PlotLayers(s, chart);
+    web::Json series = web::Json::array();
+    for (int k = 0; k < chart.SeriesCount(); ++k) {
+        std::vector<double> xs, ys;
+        std::vector<std::string> colors;
+        chart.Series(k).Points().ForEach([&](const chart::TChartPoint& p) {
+            xs.push_back(p.X);
+            ys.push_back(p.Y);
+            colors.push_back(CssColor(p.Color));
+        });
+        series.push_back({{"x", xs}, {"y", ys}, {"color", colors}});
+    }
+    return series;
+}
+
+std::string ReportText(const solver::SolverState& s, char separator) {
+    std::string text;
+    for (std::size_t n = 0; n < s.U.Cols(); ++n)
+        output::WriteReportLayer(static_cast<std::int32_t>(n), {s.U.Column(n), s.U.Rows()}, {s.Y.Column(n), s.Y.Rows()},
+                                 separator, [&text](std::string_view line) {
+                                     text += line;
+                                     text += '\n';
+                                 });
+    return text;
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* lumbra_compute(const char* request) {
+    const web::RunParameters p = ReadRequest(request);
+    const long long reportLinesMax = web::Json::parse(request).value("report_lines_max", 100000LL);
+    return Guarded(p, [&] {
+        solver::SolverState s;
+        std::vector<std::int32_t> iterations(static_cast<std::size_t>(p.Grid.TimeSteps) + 1, 0);
+        solver::StoreInputs(s, p.SigmaText, p.AuxText, p.DecimalSeparator);
+        solver::RunComputation(s, p.Grid, {}, [&iterations](std::int32_t layer, std::int32_t iteration) {
+            if (iteration == 1)
+                ReportProgress(0, layer - 1);
+            iterations[static_cast<std::size_t>(layer)] = iteration;
+        });
+        ReportProgress(0, s.TimeSteps);
+        // The JSON's error sums may overflow: a fault of the text, after the whole computation.
+        const std::string json = web::RunJson(p, s, iterations);
+        web::Json out = {{"ok", true}, {"json", json}, {"space_steps", s.SpaceSteps}, {"time_steps", s.TimeSteps}};
+        const long long lines = (static_cast<long long>(s.TimeSteps) + 1) * (static_cast<long long>(s.SpaceSteps) + 2);
+        out["report_lines"] = lines;
+        out["report"] = lines <= reportLinesMax ? web::Json(ReportText(s, p.DecimalSeparator)) : web::Json(nullptr);
+        // The graph command: the plot first; a list error stops it, and the window shows its message.
+        try {
+            out["chart"] = LayerChart(s);
+        } catch (const rtl::Exception& e) {
+            out["chart_error"] = rtl::MessageForDisplay(e.Message());
+        }
+        state = std::move(s);
+        stateParameters = p;
+        return Return(out);
+    });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* lumbra_layers(const char* timesText) {
+    // The layer nearest each absolute time t is round((t - StartTime) M), within 0..M; without
+    // times, five layers evenly spread from 0 to M, as lumbra-cli's solution figure takes them.
+    const web::Json times = web::Json::parse(timesText);
+    const std::int32_t m = state.TimeSteps;
+    std::vector<std::int32_t> layers;
+    if (times.empty()) {
+        for (int k = 0; k < 5; ++k) {
+            const auto n = static_cast<std::int32_t>(std::lround(static_cast<double>(m) * k / 4));
+            if (layers.empty() || n > layers.back())
+                layers.push_back(n);
+        }
+    } else {
+        for (const auto& t : times)
+            layers.push_back(std::clamp(static_cast<std::int32_t>(std::lround((t.get<double>() - solver::StartTime) * m)),
+                                        0, m));
+        std::sort(layers.begin(), layers.end());
+        layers.erase(std::unique(layers.begin(), layers.end()), layers.end());
+    }
+    web::Json out = {{"x", state.XNodes}, {"layers", web::Json::array()}};
+    if (state.U.Cols() == 0)
+        return Return(out);
+    for (const std::int32_t n : layers) {
+        const auto col = static_cast<std::size_t>(n);
+        out["layers"].push_back({{"layer", n},
+                                 {"t", solver::StartTime + state.TLayers[col]},
+                                 {"u", std::vector<double>(state.U.Column(col), state.U.Column(col) + state.U.Rows())},
+                                 {"y", std::vector<double>(state.Y.Column(col), state.Y.Column(col) + state.Y.Rows())}});
+    }
+    return Return(out);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* lumbra_csv() {
+    result = state.U.Cols() == 0 ? std::string() : web::CsvText(state);
+    return result.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* lumbra_study(const char* request) {
+    const web::RunParameters p = ReadRequest(request);
+    return Guarded(p, [&] {
+        const std::vector<web::StudyRow> rows =
+            web::RunStudy(p, [](int grid, std::int32_t layer) { ReportProgress(grid, layer); });
+        return Return({{"ok", true}, {"json", web::StudyJson(p, rows)}, {"csv", web::StudyCsv(rows)}});
+    });
+}
+
+}  // extern "C"
