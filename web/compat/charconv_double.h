@@ -10,11 +10,13 @@
 //   to_chars(v, scientific, p)      "%.pe": d.ddde+XX
 //   to_chars(v, fixed, p)           "%.pf"
 //   to_chars(v, general, p)         "%.pg"
-//   from_chars(first, last, v)      the nearest double; ASCII digits, '.', an exponent
+//   from_chars(first, last, v)      the nearest double; ASCII digits, '.', an exponent; out of
+//                                   range (v unchanged) where that is infinite, or 0 for a non-zero number
 // The native build never sees this header.
 
 #ifdef __EMSCRIPTEN__
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -127,10 +129,13 @@ inline from_chars_result from_chars(const char* first, const char* last, double&
     const double v = std::strtod(text.c_str(), &end);
     if (end == text.c_str())
         return {first, errc::invalid_argument};
-    value = v;
     const char* const stop = first + (end - text.c_str());
-    if (std::isinf(v))
+    // Beyond the range (infinity, or 0 from a number that is not zero): out of range, value kept.
+    const char* const mantissaEnd = std::find_if(first, stop, [](char c) { return c == 'e' || c == 'E'; });
+    const bool nonzero = std::any_of(first, mantissaEnd, [](char c) { return c >= '1' && c <= '9'; });
+    if (std::isinf(v) || (v == 0.0 && nonzero))
         return {stop, errc::result_out_of_range};
+    value = v;
     return {stop, errc()};
 }
 

@@ -44,29 +44,53 @@ function runCli(r, format) {
   return {status: out.status, stdout: out.stdout, stderr: out.stderr};
 }
 
-function close(a, b) {
-  return a === b || Math.abs(a - b) <= Tolerance * Math.max(Math.abs(a), Math.abs(b));
+// Within Tolerance of the larger of the two, or of scale: the largest magnitude of the column.
+// Beyond the moving front the solution falls to 1e-305 and below, where a last-bit difference
+// of an exponential upstream is a large relative difference of a value nobody can see.
+function close(a, b, scale = 0) {
+  return a === b || Math.abs(a - b) <= Tolerance * Math.max(Math.abs(a), Math.abs(b), scale);
 }
 function assertCsvClose(actual, expected, what) {
   const a = actual.split("\n"), e = expected.split("\n");
   assert.strictEqual(a.length, e.length, `${what}: line count`);
   assert.strictEqual(a[0], e[0], `${what}: header`);
-  let exact = 0;
+  const scale = [];
+  for (let i = 1; i < e.length; ++i)
+    e[i].split(",").forEach((f, k) => { scale[k] = Math.max(scale[k] || 0, Math.abs(Number(f)) || 0); });
   for (let i = 1; i < a.length; ++i) {
-    if (a[i] === e[i]) { ++exact; continue; }
+    if (a[i] === e[i]) continue;
     const fa = a[i].split(","), fe = e[i].split(",");
     assert.strictEqual(fa.length, fe.length, `${what}: line ${i + 1}`);
     for (let k = 0; k < fa.length; ++k)
-      assert.ok(fa[k] === fe[k] || close(Number(fa[k]), Number(fe[k])), `${what}: line ${i + 1}: ${a[i]} against ${e[i]}`);
+      assert.ok(fa[k] === fe[k] || close(Number(fa[k]), Number(fe[k]), scale[k]), `${what}: line ${i + 1}: ${a[i]} against ${e[i]}`);
   }
-  return exact;
+  return scale;
 }
-// Two JSON values: the same shape and texts, numbers within the tolerance.
-function assertJsonClose(a, e, where) {
-  if (typeof e === "number") return assert.ok(typeof a === "number" && close(a, e), `${where}: ${a} against ${e}`);
+// Two JSON values: the same shape and texts, numbers within the tolerance; in an array of
+// objects (the layers, the study's rows) a key's scale is its largest magnitude in the array.
+// An error norm is a difference of u and y, so its scale is at least the solution's, peak:
+// the last bits of u it inherits are the solution's last bits, not its own.
+function assertJsonClose(a, e, where, scale = 0, peak = 0) {
+  if (typeof e === "number") return assert.ok(typeof a === "number" && close(a, e, scale), `${where}: ${a} against ${e}`);
   if (e === null || typeof e !== "object") return assert.strictEqual(a, e, where);
   assert.deepStrictEqual(Object.keys(a), Object.keys(e), `${where}: keys`);
-  for (const k of Object.keys(e)) assertJsonClose(a[k], e[k], `${where}.${k}`);
+  if (Array.isArray(e)) {
+    const scales = {};
+    for (const entry of e)
+      if (entry && typeof entry === "object")
+        for (const [k, v] of Object.entries(entry)) if (typeof v === "number") scales[k] = Math.max(scales[k] || 0, Math.abs(v));
+    e.forEach((entry, i) => {
+      if (entry && typeof entry === "object" && !Array.isArray(entry)) {
+        assert.deepStrictEqual(Object.keys(a[i]), Object.keys(entry), `${where}.${i}: keys`);
+        for (const k of Object.keys(entry))
+          assertJsonClose(a[i][k], entry[k], `${where}.${i}.${k}`, Math.max(scales[k] || 0, k.endsWith("_error") ? peak : 0));
+      } else {
+        assertJsonClose(a[i], entry, `${where}.${i}`, 0, peak);
+      }
+    });
+    return;
+  }
+  for (const k of Object.keys(e)) assertJsonClose(a[k], e[k], `${where}.${k}`, 0, peak);
 }
 
 // Sigmas, grids, both solvers and both conductivities: N x M kept small enough for the test run.
@@ -88,9 +112,9 @@ for (const r of runs) {
     assert.ok(result.ok, result.message);
     const csv = runCli(r, "csv");
     assert.strictEqual(csv.status, 0, csv.stderr);
-    assertCsvClose(call(m, "lumbra_csv"), csv.stdout, "csv");
+    const scale = assertCsvClose(call(m, "lumbra_csv"), csv.stdout, "csv");
     const json = runCli(r, "json");
-    assertJsonClose(JSON.parse(result.json), JSON.parse(json.stdout), "json");
+    assertJsonClose(JSON.parse(result.json), JSON.parse(json.stdout), "json", 0, scale[4]);
     if (!r.space_steps) {
       // The window's grid: the report is the same text, byte for byte.
       const report = runCli(r, "report");
@@ -127,7 +151,7 @@ test("the window's faults give the window's messages", async () => {
     [{sigma_text: "1e999"}, "Floating point overflow."],
     [{sigma_text: "-2"}, null],
     [{sigma_text: "1e-300"}, null],
-    [{sigma_text: "2", solver: "picard", conductivity: "mean-power", space_steps: 100000, time_steps: 10, eps: 1e-12}, null],
+    [{sigma_text: "2", eps: 1e-300}, "Layer 1 did not settle within 10000 iterations."],
   ];
   for (const [r, message] of faults) {
     const expected = runCli(r, "csv");
@@ -144,6 +168,32 @@ test("the window's faults give the window's messages", async () => {
     JSON.parse(call(m, "lumbra_compute", JSON.stringify(good)));
   }
   assert.strictEqual(call(m, "lumbra_csv"), csvBefore);
+  // The hint after a layer that did not settle, and the graph command's list error on a grid
+  // of fewer than ten layers (the plot reads layers 0..10).
+  const notSettled = JSON.parse(call(m, "lumbra_compute", JSON.stringify({sigma_text: "2", eps: 1e-300})));
+  assert.match(notSettled.hint, /^The largest change was still 1\.4e-17 after 10000 iterations; try the Newton solver/);
+  const short = JSON.parse(call(m, "lumbra_compute", JSON.stringify({sigma_text: "2", time_steps: 5})));
+  assert.ok(short.ok);
+  assert.strictEqual(short.chart_error, "List index out of bounds (6)");
+  assert.strictEqual(short.chart, undefined);
+});
+
+// The window's chart: PlotLayers' series as the graph command fills them.
+test("the chart of the layers holds the window's series and colours", async () => {
+  const m = await lumbra();
+  const r = JSON.parse(call(m, "lumbra_compute", JSON.stringify({sigma_text: "2"})));
+  assert.strictEqual(r.chart.length, 11);
+  const csv = call(m, "lumbra_csv").split("\n").slice(1, -1).map((l) => l.split(",").map(Number));
+  const u = (n, j) => csv[n * 11 + j][4], y = (n, j) => csv[n * 11 + j][5], x = (j) => csv[j][3];
+  assert.deepStrictEqual(r.chart[0].color, Array(10).fill("#ff0000"));
+  assert.deepStrictEqual(r.chart[0].y, [1, 2, 3, 4, 5, 6, 7, 8, 9, 10].map((j) => u(0, j)));
+  assert.deepStrictEqual(r.chart[5].color, Array(10).fill("#00ff00"));
+  assert.deepStrictEqual(r.chart[5].y, [1, 2, 3, 4, 5, 6, 7, 8, 9, 10].map((j) => u(5, j)));
+  // Series 10: at each x the layer-10 value (yellow), then the reference (green).
+  const nodes = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10];
+  assert.deepStrictEqual(r.chart[10].x, nodes.flatMap((j) => [x(j), x(j)]));
+  assert.deepStrictEqual(r.chart[10].y, nodes.flatMap((j) => [u(10, j), y(10, j)]));
+  assert.deepStrictEqual(r.chart[10].color, nodes.flatMap(() => ["#ffff00", "#008000"]));
 });
 
 // Text to number in the browser build: the second field is converted and never read, and JSON
