@@ -168,9 +168,10 @@
       $("layer-chart").innerHTML = LumbraFigures.lineFigure({
         width: 560, height: 400, xTitle: "x", yTitle: "u",
         title: `The layers, sigma = ${lastGood.request.sigma_text}`,
-        lines: r.chart.filter((s) => s.x.length).map((s) => ({xs: s.x, ys: s.y, colors: s.color})),
+        lines: r.chart.filter((s) => s.x.length).map((s) => ({xs: s.x, ys: s.y, colors: s.colour_runs.flatMap(([c, n]) => Array(n).fill(c))})),
       });
     }
+    if (!performance.getEntriesByName("lumbra-first-chart").length) performance.mark("lumbra-first-chart");
     $("report").value = r.report !== null ? r.report
       : `The report has ${r.report_lines.toLocaleString("en")} lines, too many to show here: download the csv.`;
   }

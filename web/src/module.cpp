@@ -101,7 +101,12 @@ std::string CssColor(chart::TColor c) {
 }
 
 // The graph command's chart: PlotLayers into the window's first eleven line series (the only
-// ones it fills), each point with its colour, in the order the series keeps them.
+// ones it fills), each series' points in the order the series keeps them, with their colours as
+// runs [colour, count]. A series of more points than ChartColumns * 2 is thinned for drawing as
+// lumbra-cli thins its figures: each of ChartColumns columns of x keeps its lowest and highest
+// point, in their order; the data (csv, JSON) are never thinned.
+constexpr int ChartColumns = 1000;
+
 web::Json LayerChart(const solver::SolverState& s) {
     chart::TChart chart;
     for (int k = 0; k <= 10; ++k)
@@ -109,14 +114,50 @@ web::Json LayerChart(const solver::SolverState& s) {
     output::PlotLayers(s, chart);
     web::Json series = web::Json::array();
     for (int k = 0; k < chart.SeriesCount(); ++k) {
+        const chart::SeriesPoints& points = chart.Series(k).Points();
+        std::vector<chart::TChartPoint> kept;
+        if (points.Count() <= 2 * ChartColumns) {
+            points.ForEach([&kept](const chart::TChartPoint& p) { kept.push_back(p); });
+        } else {
+            const double x0 = points.MinX(), width = points.MaxX() - points.MinX();
+            long column = -1;
+            chart::TChartPoint lo, hi;
+            bool loFirst = true;
+            const auto flush = [&] {
+                if (column < 0)
+                    return;
+                kept.push_back(loFirst ? lo : hi);
+                kept.push_back(loFirst ? hi : lo);
+            };
+            int index = 0, loIndex = 0, hiIndex = 0;
+            points.ForEach([&](const chart::TChartPoint& p) {
+                const long c = width > 0 ? std::lround((p.X - x0) / width * (ChartColumns - 1)) : 0;
+                if (c != column) {
+                    flush();
+                    column = c;
+                    lo = hi = p;
+                    loIndex = hiIndex = index;
+                } else {
+                    if (p.Y < lo.Y) { lo = p; loIndex = index; }
+                    if (p.Y > hi.Y) { hi = p; hiIndex = index; }
+                }
+                loFirst = loIndex <= hiIndex;
+                ++index;
+            });
+            flush();
+        }
         std::vector<double> xs, ys;
-        std::vector<std::string> colors;
-        chart.Series(k).Points().ForEach([&](const chart::TChartPoint& p) {
+        web::Json runs = web::Json::array();
+        for (const chart::TChartPoint& p : kept) {
             xs.push_back(p.X);
             ys.push_back(p.Y);
-            colors.push_back(CssColor(p.Color));
-        });
-        series.push_back({{"x", xs}, {"y", ys}, {"color", colors}});
+            const std::string colour = CssColor(p.Color);
+            if (!runs.empty() && runs.back()[0] == colour)
+                runs.back()[1] = runs.back()[1].get<int>() + 1;
+            else
+                runs.push_back({colour, 1});
+        }
+        series.push_back({{"x", xs}, {"y", ys}, {"colour_runs", runs}, {"points", points.Count()}});
     }
     return series;
 }

@@ -183,6 +183,7 @@ test("the chart of the layers holds the window's series and colours", async () =
   const m = await lumbra();
   const r = JSON.parse(call(m, "lumbra_compute", JSON.stringify({sigma_text: "2"})));
   assert.strictEqual(r.chart.length, 11);
+  for (const series of r.chart) series.color = series.colour_runs.flatMap(([c, n]) => Array(n).fill(c));
   const csv = call(m, "lumbra_csv").split("\n").slice(1, -1).map((l) => l.split(",").map(Number));
   const u = (n, j) => csv[n * 11 + j][4], y = (n, j) => csv[n * 11 + j][5], x = (j) => csv[j][3];
   assert.deepStrictEqual(r.chart[0].color, Array(10).fill("#ff0000"));
@@ -194,6 +195,15 @@ test("the chart of the layers holds the window's series and colours", async () =
   assert.deepStrictEqual(r.chart[10].x, nodes.flatMap((j) => [x(j), x(j)]));
   assert.deepStrictEqual(r.chart[10].y, nodes.flatMap((j) => [u(10, j), y(10, j)]));
   assert.deepStrictEqual(r.chart[10].color, nodes.flatMap(() => ["#ffff00", "#008000"]));
+  // A long series is thinned for drawing to each column's lowest and highest point, in order.
+  const big = JSON.parse(call(m, "lumbra_compute", JSON.stringify({sigma_text: "2", space_steps: 5000, time_steps: 10})));
+  const layer10 = big.chart[10];
+  assert.strictEqual(layer10.points, 10000);
+  assert.ok(layer10.x.length <= 2000, `${layer10.x.length} points drawn`);
+  const bigCsv = call(m, "lumbra_csv").split("\n").slice(1, -1).map((l) => l.split(",").map(Number)).filter((row) => row[0] === 10);
+  const peak = Math.max(...bigCsv.map((row) => row[4]));
+  assert.strictEqual(Math.max(...layer10.y), Math.max(peak, ...bigCsv.map((row) => row[5])));
+  assert.ok(layer10.x.every((x, i) => i === 0 || x >= layer10.x[i - 1]));
 });
 
 // Text to number in the browser build: the second field is converted and never read, and JSON
