@@ -33,6 +33,7 @@ if [ "$test" = 1 ]; then
     lintian desktop-file-utils appstream bash-completion  # checking the package and what it installs
     python3-numpy                                  # the Python module's arrays
     python3-pytest python3-matplotlib              # its tests and its example's figure
+    emscripten chromium nodejs                     # the page: the core in WebAssembly, the browser its tests drive
   )
 fi
 
@@ -47,6 +48,12 @@ if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The page's tests install playwright-core with npm from web/package-lock.json (npm ci); Node's own
+# packaging may bring npm with it, Debian's nodejs does not.
+if [ "$test" = 1 ] && ! command -v npm >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends npm
 fi
 
 # The tests read numbers under a locale whose decimal separator is the comma.

@@ -76,7 +76,7 @@
   function chosenTimes() {
     const text = $("times").value.trim();
     if (!text) return [];
-    return text.split(/[\s;]+|,(?=\s)|,(?!\d)/).filter((s) => s).map((s) => {
+    return text.split(/[\s,;]+/).filter((s) => s).map((s) => {
       const v = Number(s);
       if (!Number.isFinite(v)) throw new UsageError(`times must be numbers, not ${quoted(s)}`);
       return v;

@@ -35,6 +35,12 @@ test("sigma typed, computed and graphed: the report and the chart", async () => 
   for (const colour of ["#ff0000", "#00ff00", "#ffff00", "#008000"]) assert.ok(strokes.includes(colour), colour);
   // The solution figure: five layers and their references, dashed.
   assert.strictEqual(await page.$$eval("#solution-figure path[stroke-dasharray]", (ps) => ps.length), 5);
+  // Chosen times: the nearest layers, taken from the worker's state without computing again.
+  await page.fill("#times", "1.5, 2");
+  await page.dispatchEvent("#times", "change");
+  await page.waitForFunction(() => document.querySelectorAll("#solution-figure path[stroke-dasharray]").length === 2, null, {timeout: Timeout});
+  const legend = await page.$$eval("#solution-figure text", (ts) => ts.map((t) => t.textContent));
+  assert.ok(legend.includes("t = 1.5") && legend.includes("t = 2") && !legend.includes("t = 1"), legend.join("|"));
   assert.deepStrictEqual(page.errors, []);
   await page.close();
 });
