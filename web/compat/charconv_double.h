@@ -28,9 +28,9 @@
 namespace std {
 
 inline to_chars_result to_chars(char* first, char* last, double value, chars_format format, int precision) {
-    const char* spec = format == chars_format::scientific ? "%.*e" : format == chars_format::fixed ? "%.*f" : "%.*g";
+    const char* conversion = format == chars_format::scientific ? "%.*e" : format == chars_format::fixed ? "%.*f" : "%.*g";
     char text[400];
-    const int n = std::snprintf(text, sizeof text, spec, precision, value);
+    const int n = std::snprintf(text, sizeof text, conversion, precision, value);
     if (n < 0 || n >= static_cast<int>(sizeof text) || n > last - first)
         return {last, errc::value_too_large};
     std::memcpy(first, text, static_cast<size_t>(n));

@@ -1,7 +1,7 @@
 // The page's figures, drawn as SVG text by the page itself: a plot frame with ticks, axis titles,
 // a title and a legend, and lines in it. No library: a figure is a few hundred lines of SVG.
 //
-//   LumbraFigures.lineFigure(spec) -> SVG text, spec:
+//   LumbraFigures.lineFigure(layout) -> SVG text, layout:
 //     {width, height, title, xTitle, yTitle, logY,
 //      lines: [{xs, ys, color | colors (one per point: the segment to a point takes its colour),
 //               dash, label, marks}]}
@@ -65,48 +65,48 @@
     return [ox, oy];
   }
 
-  function lineFigure(spec) {
-    const W = spec.width || 640, H = spec.height || 480;
-    const legendRows = spec.lines.filter((l) => l.label).length;
-    const left = 70, right = 20, top = spec.title ? 40 : 16;
+  function lineFigure(layout) {
+    const W = layout.width || 640, H = layout.height || 480;
+    const legendRows = layout.lines.filter((l) => l.label).length;
+    const left = 70, right = 20, top = layout.title ? 40 : 16;
     const bottom = 50 + (legendRows ? 18 * Math.ceil(legendRows / 3) + 6 : 0);
     const pw = W - left - right, ph = H - top - bottom;
-    const usable = (y) => Number.isFinite(y) && (!spec.logY || y > 0);
+    const usable = (y) => Number.isFinite(y) && (!layout.logY || y > 0);
     let x0 = Infinity, x1 = -Infinity, y0 = Infinity, y1 = -Infinity;
-    for (const l of spec.lines) for (let i = 0; i < l.xs.length; ++i) {
+    for (const l of layout.lines) for (let i = 0; i < l.xs.length; ++i) {
       if (!usable(l.ys[i])) continue;
       x0 = Math.min(x0, l.xs[i]); x1 = Math.max(x1, l.xs[i]);
-      const y = spec.logY ? Math.log10(l.ys[i]) : l.ys[i];
+      const y = layout.logY ? Math.log10(l.ys[i]) : l.ys[i];
       y0 = Math.min(y0, y); y1 = Math.max(y1, y);
     }
     if (!Number.isFinite(x0)) { x0 = 0; x1 = 1; y0 = 0; y1 = 1; }
     if (x1 === x0) { x0 -= 0.5; x1 += 0.5; }
-    if (y1 === y0) { y0 -= spec.logY ? 1 : 0.5; y1 += spec.logY ? 1 : 0.5; }
+    if (y1 === y0) { y0 -= layout.logY ? 1 : 0.5; y1 += layout.logY ? 1 : 0.5; }
     const padY = (y1 - y0) * 0.05; y0 -= padY; y1 += padY;
     const X = (x) => left + (x - x0) / (x1 - x0) * pw;
-    const Y = (y) => top + ph - ((spec.logY ? Math.log10(y) : y) - y0) / (y1 - y0) * ph;
+    const Y = (y) => top + ph - ((layout.logY ? Math.log10(y) : y) - y0) / (y1 - y0) * ph;
     const clip = `lumbra-plot-${++figureCount}`;
     const out = [];
     out.push(`<svg xmlns="http://www.w3.org/2000/svg" width="${W}" height="${H}" viewBox="0 0 ${W} ${H}" font-family="sans-serif" font-size="12">`);
     out.push(`<rect width="${W}" height="${H}" fill="#ffffff"/>`);
-    if (spec.title) out.push(`<text x="${W / 2}" y="22" text-anchor="middle" font-size="13">${escapeText(spec.title)}</text>`);
+    if (layout.title) out.push(`<text x="${W / 2}" y="22" text-anchor="middle" font-size="13">${escapeText(layout.title)}</text>`);
     // Ticks and grid lines.
     for (const t of niceTicks(x0, x1, 6)) {
       const x = X(t).toFixed(1);
       out.push(`<line x1="${x}" y1="${top}" x2="${x}" y2="${top + ph}" stroke="#e4e4e4"/>`);
       out.push(`<text x="${x}" y="${top + ph + 16}" text-anchor="middle">${tickText(t)}</text>`);
     }
-    const yTicks = spec.logY ? logTicks(y0, y1) : niceTicks(y0, y1, 6);
+    const yTicks = layout.logY ? logTicks(y0, y1) : niceTicks(y0, y1, 6);
     for (const t of yTicks) {
       const y = Y(t).toFixed(1);
       out.push(`<line x1="${left}" y1="${y}" x2="${left + pw}" y2="${y}" stroke="#e4e4e4"/>`);
       out.push(`<text x="${left - 6}" y="${(+y + 4).toFixed(1)}" text-anchor="end">${tickText(t)}</text>`);
     }
     out.push(`<rect x="${left}" y="${top}" width="${pw}" height="${ph}" fill="none" stroke="#000000"/>`);
-    if (spec.xTitle) out.push(`<text x="${left + pw / 2}" y="${top + ph + 34}" text-anchor="middle">${escapeText(spec.xTitle)}</text>`);
-    if (spec.yTitle) out.push(`<text transform="translate(16 ${top + ph / 2}) rotate(-90)" text-anchor="middle">${escapeText(spec.yTitle)}</text>`);
+    if (layout.xTitle) out.push(`<text x="${left + pw / 2}" y="${top + ph + 34}" text-anchor="middle">${escapeText(layout.xTitle)}</text>`);
+    if (layout.yTitle) out.push(`<text transform="translate(16 ${top + ph / 2}) rotate(-90)" text-anchor="middle">${escapeText(layout.yTitle)}</text>`);
     out.push(`<clipPath id="${clip}"><rect x="${left}" y="${top}" width="${pw}" height="${ph}"/></clipPath><g clip-path="url(#${clip})" fill="none" stroke-width="1.5">`);
-    for (const l of spec.lines) {
+    for (const l of layout.lines) {
       const px = [], py = [], pc = [];
       for (let i = 0; i < l.xs.length; ++i) {
         if (!usable(l.ys[i])) continue;
@@ -134,7 +134,7 @@
     out.push(`</g>`);
     // The legend under the plot, three entries a row, each a short stretch of its line.
     let k = 0;
-    for (const l of spec.lines) {
+    for (const l of layout.lines) {
       if (!l.label) continue;
       const x = left + (k % 3) * (pw / 3), y = top + ph + 52 + 18 * Math.floor(k / 3);
       const colour = l.color || (l.colors && l.colors[l.colors.length - 1]) || "#000000";
