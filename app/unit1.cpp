@@ -117,9 +117,6 @@ void TForm1::Bind() {
     Edit2 = &FindControl<forms::TEdit>("Edit2");
 
     Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
-    Edit1->OnKeyDown = [this](TObject* sender, int& key, forms::TShiftState shift) {
-        Edit1KeyDown(sender, key, shift);
-    };
     Edit1->OnKeyPress = [this](TObject* sender, char& key) { Edit1KeyPress(sender, key); };
     BitBtn1->OnClick = [this](TObject* sender) { BitBtn1Click(sender); };
     Button2->OnClick = [this](TObject* sender) { Button2Click(sender); };
@@ -133,8 +130,6 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
     BitBtn1->SetEnabled(false);
     Memo1->Clear();
 }
-
-void TForm1::Edit1KeyDown(TObject* /*Sender*/, int& /*Key*/, forms::TShiftState /*Shift*/) {}
 
 void TForm1::Edit1KeyPress(TObject* /*Sender*/, char& Key) {
     // Backspace, Enter, both separators, the digits, and whatever the locale uses now.

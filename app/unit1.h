@@ -41,7 +41,6 @@ public:
     forms::TEdit* Edit2 = nullptr;
 
     void Button1Click(TObject* Sender);
-    void Edit1KeyDown(TObject* Sender, int& Key, forms::TShiftState Shift);
     void FormCreate(TObject* Sender);
     void Edit1KeyPress(TObject* Sender, char& Key);
     void BitBtn1Click(TObject* Sender);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/layer_text.h"
 #include "cli/output_writer.h"
 #include "cli/run.h"
 #include "cli/text_formats.h"
@@ -42,8 +43,8 @@ void BM_CsvFineGrid(benchmark::State& state) {
     NullOutput null;
     for (auto _ : state) {
         cli::OutputWriter out(null.Fd());
-        cli::LayerText text(cli::OutputFormat::Csv, s, '.', out);
-        cli::ForEachTableLayer(s, [&text](const solver::FinishedLayer& layer) { text.Layer(layer); });
+        const auto text = cli::MakeLayerText(cli::OutputFormat::Csv, s, '.', out);
+        cli::ForEachTableLayer(s, [&text](const solver::FinishedLayer& layer) { text->Layer(layer); });
         out.Flush();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(s.U.Rows() * s.U.Cols()));
@@ -55,8 +56,8 @@ void BM_ErrorsFineGrid(benchmark::State& state) {
     NullOutput null;
     for (auto _ : state) {
         cli::OutputWriter out(null.Fd());
-        cli::LayerText text(cli::OutputFormat::Errors, s, '.', out);
-        cli::ForEachTableLayer(s, [&text](const solver::FinishedLayer& layer) { text.Layer(layer); });
+        const auto text = cli::MakeLayerText(cli::OutputFormat::Errors, s, '.', out);
+        cli::ForEachTableLayer(s, [&text](const solver::FinishedLayer& layer) { text->Layer(layer); });
         out.Flush();
     }
 }

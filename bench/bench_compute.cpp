@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <cstddef>
+#include <string_view>
 
 #include "solver/compute_command.h"
 #include "solver/layer_stream.h"
@@ -11,10 +12,17 @@
 
 namespace {
 
+// What the compute button does after enabling the graph button: the input step, then the computation.
+void RunComputeCommand(solver::SolverState& s, std::string_view sigmaText, std::string_view auxText,
+                       char decimalSeparator) {
+    solver::StoreInputs(s, sigmaText, auxText, decimalSeparator);
+    solver::RunComputation(s);
+}
+
 void BM_ComputeCommand(benchmark::State& state) {
     solver::SolverState s;
     for (auto _ : state) {
-        solver::RunComputeCommand(s, "2", "0", '.');
+        RunComputeCommand(s, "2", "0", '.');
         benchmark::DoNotOptimize(s.U[5][10]);
     }
 }
@@ -23,7 +31,7 @@ BENCHMARK(BM_ComputeCommand);
 void BM_FirstComputeCommand(benchmark::State& state) {  // the arrays are allocated too
     for (auto _ : state) {
         solver::SolverState s;
-        solver::RunComputeCommand(s, "2", "0", '.');
+        RunComputeCommand(s, "2", "0", '.');
         benchmark::DoNotOptimize(s.U[5][10]);
     }
 }

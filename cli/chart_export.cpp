@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/chart_module_abi.h"
+#include "cli/chart/chart_module_abi.h"
 #include "platform/rtl/exception.h"
 
 namespace cli {
@@ -79,13 +79,15 @@ namespace {
 // the request.
 struct FigureRequest {
     std::vector<LumbraFigureLine> lines;
+    std::string title;  // the note on a line of its own under the title
     LumbraFigure figure{};
 
     FigureRequest(const Figure& f, char decimalSeparator) {
         for (const FigureLine& line : f.Lines)
             lines.push_back({line.Name.c_str(), line.Color, line.Marked ? 1 : 0, line.Dashed ? 1 : 0, line.Width,
                              static_cast<std::int32_t>(line.X.size()), line.X.data(), line.Y.data()});
-        figure = {f.Title.c_str(),
+        title = f.Note.empty() ? f.Title : f.Title + "\n" + f.Note;
+        figure = {title.c_str(),
                   f.XTitle.c_str(),
                   f.YTitle.c_str(),
                   f.XLogarithmic ? 1 : 0,
@@ -98,7 +100,8 @@ struct FigureRequest {
                   f.XRange ? f.XRange->Max : 0.0,
                   f.YRange ? 1 : 0,
                   f.YRange ? f.YRange->Min : 0.0,
-                  f.YRange ? f.YRange->Max : 0.0};
+                  f.YRange ? f.YRange->Max : 0.0,
+                  f.XWholeNumbers ? 1 : 0};
     }
     FigureRequest(const FigureRequest&) = delete;
     FigureRequest& operator=(const FigureRequest&) = delete;

@@ -28,10 +28,14 @@ struct AxisRange {
 
 struct Figure {
     std::string Title;
+    // A line under the title on what the figure leaves out, and why (a study's order guides where
+    // its errors do not fall); empty: none.
+    std::string Note;
     std::string XTitle;
     std::string YTitle;
     bool XLogarithmic = false;
     bool YLogarithmic = false;
+    bool XWholeNumbers = false;  // x counts something (iterations): ticks at whole numbers only
     std::optional<AxisRange> XRange;
     std::optional<AxisRange> YRange;
     std::vector<FigureLine> Lines;

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <utility>
 
-#include "cli/run_description.h"
+#include "analysis/choices.h"
+#include "analysis/run_description.h"
 #include "platform/graphics/graphics.h"
 
 namespace cli {
@@ -56,11 +57,11 @@ void Span(const std::vector<double>& values, double& lo, double& hi) {
 
 }  // namespace
 
-std::string RunTitle(const Options& options) {
-    return "sigma = " + options.SigmaText + ", " + std::string(ConductivityName(options.Grid.Conductivity)) +
-           " conductivity, " + std::string(SolverName(options.Grid)) + " solver, " +
-           std::to_string(options.Grid.SpaceSteps) + " x " + std::to_string(options.Grid.TimeSteps) +
-           ", eps = " + ShortestText(options.Grid.Eps);
+std::string RunTitle(const Options& options, std::string_view grid) {
+    return "sigma = " + options.SigmaText + ", " + std::string(analysis::ConductivityName(options.Grid.Conductivity)) +
+           " conductivity, " + std::string(analysis::SolverName(options.Grid)) + " solver, " +
+           std::string(grid) + " = " + std::to_string(options.Grid.SpaceSteps) + " x " + std::to_string(options.Grid.TimeSteps) +
+           ", eps = " + analysis::ShortestText(options.Grid.Eps);
 }
 
 std::vector<std::int32_t> ChosenLayers(const Options& options, std::int32_t first) {
@@ -160,7 +161,7 @@ LayerFigures::LayerFigures(const Options& options)
 
 void LayerFigures::Layer(const solver::SolverState& s, const solver::FinishedLayer& layer) {
     if (!errors_.empty()) {
-        const LayerError e = ComputeLayerError(s, layer);
+        const analysis::LayerError e = analysis::ComputeLayerError(s, layer);
         errors_[0].Add(e.Time, e.Max);
         errors_[1].Add(e.Time, e.L1);
         errors_[2].Add(e.Time, e.L2);
@@ -181,13 +182,14 @@ void LayerFigures::Layer(const solver::SolverState& s, const solver::FinishedLay
     kept_.push_back(std::move(kept));
 }
 
-void LayerFigures::Iteration(std::int32_t layer, std::int32_t iteration, double maxChange) {
+void LayerFigures::Iteration(std::int32_t layer, std::int32_t iteration, double maxChange, double residual) {
     const auto at = std::lower_bound(iterationLayers_.begin(), iterationLayers_.end(), layer);
     if (at == iterationLayers_.end() || *at != layer)
         return;
-    LinePoints& line = iterations_[static_cast<std::size_t>(at - iterationLayers_.begin())];
-    line.X.push_back(iteration);
-    line.Y.push_back(maxChange);
+    IterationLine& line = iterations_[static_cast<std::size_t>(at - iterationLayers_.begin())];
+    line.Iteration.push_back(iteration);
+    line.MaxChange.push_back(maxChange);
+    line.Residual.push_back(residual);
 }
 
 const LayerFigures::KeptLayer* LayerFigures::Kept(std::int32_t layer) const {
@@ -238,25 +240,36 @@ Figure LayerFigures::IterationsFigure(char decimalSeparator) const {
     Figure figure;
     figure.Title = RunTitle(options_);
     figure.XTitle = "iteration";
-    figure.YTitle = "largest change";
+    figure.YTitle = "largest change, residual";
+    figure.XWholeNumbers = true;
     figure.YLogarithmic = true;
     double most = 1.0;
     for (std::size_t k = 0; k < iterationLayers_.size(); ++k) {
-        const LinePoints& line = iterations_[k];
-        if (line.X.empty())
+        const IterationLine& line = iterations_[k];
+        if (line.Iteration.empty())
             continue;
-        most = std::max(most, line.X.back());
+        most = std::max(most, line.Iteration.back());
         const double time = solver::StartTime + static_cast<double>(iterationLayers_[k]) / options_.Grid.TimeSteps;
-        LineEnvelope thinned(line.X.front(), line.X.back(), columns_);
-        for (std::size_t j = 0; j < line.X.size(); ++j)
-            thinned.Add(line.X[j], line.Y[j]);
-        LinePoints points = thinned.Points();
-        figure.Lines.push_back({TimeName(time, decimalSeparator), LayerColor(k), line.X.size() <= MostMarkedPoints,
-                                false, 1, std::move(points.X), std::move(points.Y)});
+        const graphics::TColor color = LayerColor(k);
+        const bool marked = line.Iteration.size() <= MostMarkedPoints;
+        LineEnvelope change(line.Iteration.front(), line.Iteration.back(), columns_);
+        LineEnvelope residual(line.Iteration.front(), line.Iteration.back(), columns_);
+        for (std::size_t j = 0; j < line.Iteration.size(); ++j) {
+            change.Add(line.Iteration[j], line.MaxChange[j]);
+            residual.Add(line.Iteration[j], line.Residual[j]);
+        }
+        LinePoints points = residual.Points();
+        figure.Lines.push_back({"", color, false, true, 1, std::move(points.X), std::move(points.Y)});
+        points = change.Points();
+        figure.Lines.push_back(
+            {TimeName(time, decimalSeparator), color, marked, false, 1, std::move(points.X), std::move(points.Y)});
     }
     // A layer's iterations stop at the first change of at most eps.
     figure.Lines.push_back(
         {"eps", graphics::clGray, false, true, 1, {1.0, most}, {options_.Grid.Eps, options_.Grid.Eps}});
+    // Keys to the two line styles each layer's colour is drawn in.
+    figure.Lines.push_back({"largest change", graphics::clBlack, false, false, 1, {}, {}});
+    figure.Lines.push_back({"residual", graphics::clBlack, false, true, 1, {}, {}});
     return figure;
 }
 

@@ -4,8 +4,8 @@
 //   report, csv   the solution figure: u against x at the chosen layers, the numerical solution
 //                 solid, the reference dashed in the same colour
 //   errors        max, L1 and L2 error against t, on a logarithmic y axis
-//   iterations    each chosen layer's largest change against the iteration, on a logarithmic y
-//                 axis, with eps
+//   iterations    each chosen layer's largest change (solid) and residual (dashed) against the
+//                 iteration, on a logarithmic y axis with whole-number iterations, with eps
 //   --animate     the solution figure at each of at most MaxFrames layers, on fixed axes
 //
 // LayerFigures watches the layer stream and keeps only what these need: the chosen layers, the
@@ -16,18 +16,20 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "analysis/layer_error.h"
 #include "cli/figure.h"
 #include "cli/options.h"
-#include "cli/text_formats.h"
 #include "solver/layer_stream.h"
 #include "solver/solver_state.h"
 
 namespace cli {
 
-// "sigma = 2, sum-power conductivity, picard solver, 10 x 10, eps = 0.01"
-std::string RunTitle(const Options& options);
+// "sigma = 2, sum-power conductivity, picard solver, N x M = 10 x 10, eps = 0.01", the grid
+// named by grid ("first grid N x M" in a study's title).
+std::string RunTitle(const Options& options, std::string_view grid = "N x M");
 
 // The layers nearest options.Times (each time t at layer round((t - 1) M)), ascending without
 // repeats; without times, five layers evenly spread from first to M (fewer when M - first < 4).
@@ -73,7 +75,7 @@ public:
     // s: the state the layers come from, set up for the grid (XNodes, TLayers, SpaceStep).
     // Raises the overflow fault of an error sum, as the errors text does.
     void Layer(const solver::SolverState& s, const solver::FinishedLayer& layer);
-    void Iteration(std::int32_t layer, std::int32_t iteration, double maxChange);
+    void Iteration(std::int32_t layer, std::int32_t iteration, double maxChange, double residual);
 
     // After the run: the figure --plot draws for the format, and the animation's frames.
     Figure MakeFigure(char decimalSeparator) const;
@@ -99,7 +101,12 @@ private:
     std::vector<std::int32_t> iterationLayers_;
     std::vector<KeptLayer> kept_;         // ascending in layer
     std::vector<LineEnvelope> errors_;    // max, L1, L2 against t
-    std::vector<LinePoints> iterations_;  // per iterationLayers_ entry
+    struct IterationLine {
+        std::vector<double> Iteration;
+        std::vector<double> MaxChange;
+        std::vector<double> Residual;
+    };
+    std::vector<IterationLine> iterations_;  // per iterationLayers_ entry
 };
 
 }  // namespace cli

@@ -1,14 +1,22 @@
 #include "cli/options.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
-#include "cli/study.h"
+#include "analysis/choices.h"
+#include "analysis/run_description.h"
+#include "analysis/study.h"
+#include "cli/output_writer.h"
+#include "solver/newton.h"
+#include "solver/solver.h"
 #include "solver/solver_state.h"
 
 namespace cli {
@@ -27,7 +35,8 @@ constexpr std::string_view Usage =
     "                  [--times T1,T2,...] [--animate FILE.gif] [--fps F] [--size WxH] [--scale S]\n"
     "       lumbra-cli -h | --help | --version\n";
 
-constexpr std::string_view Details =
+// The help: Introduction, each option of the table below with its text, then Closing.
+constexpr std::string_view Introduction =
     "\n"
     "By default lumbra-cli computes what the window computes: an implicit scheme for the nonlinear\n"
     "heat equation u_t = (u^sigma u_x)_x, but with the window's conductivity (a+b)^(1/(2 sigma))\n"
@@ -45,108 +54,9 @@ constexpr std::string_view Details =
     "equations (--solver newton).\n"
     "\n"
     "Writes what the window's graph command produces, or a table of the errors, to stdout.\n"
-    "\n"
-    "  --sigma TEXT        the exponent sigma (required), converted as the window converts it\n"
-    "  --aux TEXT          the window's second field (default 0): it must be a number, which is not used\n"
-    "  --decimal-separator C\n"
-    "                      the decimal separator of both fields and of the report, one character\n"
-    "                      (default: the locale's, from LC_ALL, LC_NUMERIC or LANG; '.' if none)\n"
-    "  --format report     the lines the graph command appends to the hidden memo (default)\n"
-    "  --format csv        layer,node,t,x,u,y: every layer 0..M, every node 0..N; t is the absolute\n"
-    "                      time (1 + the layer's time); numbers in their shortest exact form, '.'\n"
-    "  --format errors     layer,t,max_error,l1_error,l2_error of U against the reference Y over\n"
-    "                      nodes 0..N: max |U-Y|, h*sum |U-Y|, sqrt(h*sum (U-Y)^2), h the space step\n"
-    "  --format study      a grid study: K grids, the first N x M, each next one with twice the space\n"
-    "                      steps and R times the time steps; one line per grid,\n"
-    "                      space_steps,time_steps,h,tau,max_error,max_order,l1_error,l1_order,\n"
-    "                      l2_error,l2_order: the errors as --format errors gives them at the last\n"
-    "                      layer (t = 2), and each order ln(e_previous/e) / ln(h_previous/h)\n"
-    "                      (empty on the first line, and where an error is 0)\n"
-    "  --format iterations layer,iteration,max_change,residual: every iteration of every layer 1..M\n"
-    "                      as the solver runs it: the largest change at any node between the\n"
-    "                      iterate it starts from and the one it gives (a layer ends at the first\n"
-    "                      <= eps), and the largest residual |F_j| of the layer's equations at the\n"
-    "                      new iterate, so that linear and quadratic convergence can be compared\n"
-    "  --format json       the run as one JSON document: the program, its version, every parameter\n"
-    "                      (sigma as typed and as converted, the conductivity, the solver, N, M,\n"
-    "                      eps, the decimal separator) and per layer t, the iterations and the\n"
-    "                      three errors of --format errors; every number reads back exactly\n"
-    "  --format study-json the study as one JSON document: the same head, then its rows with\n"
-    "                      the columns of --format study (an order that is empty there is null)\n"
-    "  --header-comments   before the header of csv, errors, iterations or study, the program, its\n"
-    "                      version and every parameter as '# key: value' lines (typed texts in\n"
-    "                      JSON quotes), which pandas (comment='#') and gnuplot skip\n"
-    "  --refinements K     the study's number of grids (default 4), 1 <= K <= 24\n"
-    "  --time-refinement R the factor of the time steps from one grid to the next (default 4,\n"
-    "                      which keeps tau proportional to h^2), R >= 1\n"
-    "  --space-steps N     space intervals (default 10), 1 <= N <= 10000000\n"
-    "  --time-steps M      time steps (default 10), 1 <= M <= 10000000; in a study these bounds\n"
-    "                      apply to its finest grid. The text is written layer by layer as the\n"
-    "                      solver finishes them, keeping two layers: memory grows with N, not M.\n"
-    "                      Output beyond 64 KB waits in an unnamed file in $TMPDIR (else /tmp)\n"
-    "                      until the run has succeeded. The window's chart (--chart window) keeps\n"
-    "                      every point: (N+1)*(M+1) <= 50000000 (800 MB of tables)\n"
-    "  --eps E             tolerance of each layer's iterations (default 0.01), finite and > 0;\n"
-    "                      a layer that has not settled after 10000 iterations is a failure\n"
-    "  --conductivity sum-power\n"
-    "                      (a+b)^(1/(2 sigma)), the window's conductivity (default)\n"
-    "  --conductivity mean-power\n"
-    "                      ((a+b)/2)^sigma, the conductivity of u_t = (u^sigma u_x)_x\n"
-    "  --solver picard     each layer by Picard iterations: the conductivities from the previous\n"
-    "                      iterate, one tridiagonal sweep each (default; the window's scheme)\n"
-    "  --solver newton     each layer by Newton's method on the same equations, with the exact\n"
-    "                      (tridiagonal) Jacobian and the same sweep, stopping rule and bound.\n"
-    "                      Safeguard: a step is kept only if it lowers the largest residual; it is\n"
-    "                      halved up to 6 times (values below 0 are set to 0), and if none of\n"
-    "                      these lowers it, the iteration takes Picard's step instead. On an\n"
-    "                      even N >= 128 each layer starts from its solution on coarser grids\n"
-    "                      (N/2, N/4, ...) interpolated, so that the front is in place; only the\n"
-    "                      iterations on the N grid are counted and shown\n"
-    "  --progress          show the progress line on stderr even when it is not a terminal, from\n"
-    "                      the start; on a terminal it appears by itself once a run has lasted\n"
-    "                      half a second (grid, layer, time so far and left), and is erased at the end\n"
-    "  --no-progress       never show it\n"
-    "  --table csv         the study's table as csv (default)\n"
-    "  --table text        the study's table aligned for the terminal: errors with 4 significant\n"
-    "                      digits, orders with 2 decimals; markdown: a pipe table; latex: a\n"
-    "                      booktabs tabular (\\toprule, \\midrule, \\bottomrule)\n"
-    "  --plot FILE         also draw a figure and write it to FILE, in the format its name ends in:\n"
-    "                      .png, .svg or .pdf (the last two are vector files); no display is\n"
-    "                      needed, and the --format output still goes to stdout. The figure\n"
-    "                      (640x480 unless --size is given), by the format:\n"
-    "                        report, csv  the solution: u against x at the chosen times (--times),\n"
-    "                                     the numerical solution solid, the reference dashed in\n"
-    "                                     the same colour, the run's parameters in the title\n"
-    "                        errors       the three errors against t, on a logarithmic y axis\n"
-    "                        iterations   each chosen layer's largest change against the\n"
-    "                                     iteration, on a logarithmic y axis, with eps\n"
-    "                        study        the three errors against h on logarithmic axes, with\n"
-    "                                     lines of slope 1 and 2 to read the orders against\n"
-    "                      A figure keeps only the layers it shows, so any grid can be drawn.\n"
-    "  --png FILE          the window's chart, always as PNG (as --plot FILE --chart window)\n"
-    "  --chart figure      what --plot draws for the format, as above (default with --plot)\n"
-    "  --chart window      the window's chart as the graph command leaves it, 465x337 unless\n"
-    "                      --size is given (default with --png or --variant); it keeps every\n"
-    "                      point of the grid: (N+1)*(M+1) <= 50000000 (800 MB of tables)\n"
-    "  --variant lumbra    the window chart of Lumbra, 22 line series (default)\n"
-    "  --variant dotrell   the window chart of Dotrell, 6 point series: its graph command stops at\n"
-    "                      series 6, so the partial chart is written, the list error goes to\n"
-    "                      stderr, nothing to stdout, and the status is 1\n"
-    "  --times T1,T2,...   the times of the solution and iterations figures, each from 1 to 2 (at\n"
-    "                      most 20); each picks the nearest layer, and the legend shows that\n"
-    "                      layer's own time. Default: five layers evenly spread from the first to\n"
-    "                      the last (fewer when M < 4; from layer 1 for the iterations)\n"
-    "  --animate FILE.gif  also write the layers over time as an animated GIF: the numerical\n"
-    "                      solution against the reference on fixed axes, the time in the legend;\n"
-    "                      at most 200 frames, the layers evenly chosen with the first and the last\n"
-    "                      (640x480 unless --size is given; --scale applies)\n"
-    "  --fps F             the animation's frames per second, 1 <= F <= 50 (default 20)\n"
-    "  --size WxH          the figure's size in pixels (each side 1..8192)\n"
-    "  --scale S           draw a PNG at S times the pixel density (default 1): WxH at scale 2 is a\n"
-    "                      picture of 2W x 2H pixels with lines and labels twice as thick, and its\n"
-    "                      resolution says 192 dots per inch; at most 8192 pixels a side\n"
-    "                      (--size and --scale need --plot, --png or --animate; --chart and\n"
-    "                      --variant need --plot or --png)\n"
+    "\n";
+
+constexpr std::string_view Closing =
     "  A figure or animation is written only when the whole run has succeeded, and replaces its\n"
     "  file only once complete.\n"
     "  -h, --help          this text; status 0\n"
@@ -273,7 +183,9 @@ void ParseTimes(std::string_view text, Options& options) {
 
 void SetFigure(Options& options, std::string_view option, FigureFormat format, std::string_view path) {
     if (options.Figure)
-        throw EUsageError("--plot and --png name the same figure: give one of them");
+        throw EUsageError(options.Figure->Path == path
+                              ? "--plot and --png name the same figure: give one of them"
+                              : "--plot and --png each ask for the run's one figure: give one of them");
     if (path.empty())
         throw EUsageError(std::string(option) + " needs a file name");
     options.Figure = FigureTarget{std::string(path), format};
@@ -297,9 +209,9 @@ long long Cells(const solver::GridOptions& grid) {
 }
 
 // ---- The options -------------------------------------------------------------------------------------
-// Every option that takes a value is one row: its name, the kind of value it takes (with the kind's
-// bounds or names), and where the checked value goes. The parser reads and checks the value by its
-// kind, then hands it to the row's Store. Each option may be given once.
+// Every option is one row: its name, the kind of value it takes (with the kind's bounds or names),
+// where the checked value goes, and its text in the help. The parser reads and checks the value by
+// its kind, then hands it to the row's Store. Each option may be given once.
 
 enum class ValueKind {
     Text,      // any text, empty included
@@ -322,13 +234,25 @@ struct OptionValue {
     int Choice = 0;
 };
 
+// The help's text for "--option name", one per name that the help shows.
+struct ChoiceHelp {
+    std::string_view Name;
+    std::string_view Help;
+};
+
+// A help text's lines are apart by '\n', and "{Name}" in it stands for a number: the row's Low or
+// High, or one of HelpNumbers(), each from the constant or the default that the checks and the run
+// use, so that the help cannot drift from them.
 struct OptionRow {
     std::string_view Name;
-    ValueKind Kind;
+    std::string_view Value = {};  // the help's name for the value ("N"); empty for a flag or a choice
+    ValueKind Kind = ValueKind::Text;
     std::int64_t Low = 0;  // Whole's bounds
     std::int64_t High = 0;
-    std::span<const Choice> Choices;
-    void (*Store)(Options& options, std::string_view option, const OptionValue& value);
+    std::span<const Choice> Choices = {};
+    void (*Store)(Options& options, std::string_view option, const OptionValue& value) = nullptr;
+    std::string_view Help = {};                    // beside "--name Value"
+    std::span<const ChoiceHelp> ChoiceHelps = {};  // a choice's: beside "--name choice" each
 };
 
 constexpr Choice Formats[] = {
@@ -336,10 +260,16 @@ constexpr Choice Formats[] = {
     {"errors", static_cast<int>(OutputFormat::Errors)},         {"study", static_cast<int>(OutputFormat::Study)},
     {"iterations", static_cast<int>(OutputFormat::Iterations)}, {"json", static_cast<int>(OutputFormat::Json)},
     {"study-json", static_cast<int>(OutputFormat::StudyJson)}};
-constexpr Choice Conductivities[] = {{"sum-power", static_cast<int>(solver::ConductivityForm::SumPower)},
-                                     {"mean-power", static_cast<int>(solver::ConductivityForm::MeanPower)}};
-constexpr Choice Solvers[] = {{"picard", static_cast<int>(solver::LayerSolver::Picard)},
-                              {"newton", static_cast<int>(solver::LayerSolver::Newton)}};
+// The rows of a choice whose names the core keeps (analysis/choices.h).
+template <class T, std::size_t Count>
+constexpr std::array<Choice, Count> ChoicesOf(const analysis::NamedChoice<T> (&named)[Count]) {
+    std::array<Choice, Count> choices{};
+    for (std::size_t k = 0; k < Count; ++k)
+        choices[k] = {named[k].Name, static_cast<int>(named[k].Value)};
+    return choices;
+}
+constexpr auto Conductivities = ChoicesOf(analysis::ConductivityForms);
+constexpr auto Solvers = ChoicesOf(analysis::LayerSolvers);
 constexpr Choice Charts[] = {{"figure", static_cast<int>(ChartKind::Figure)},
                              {"window", static_cast<int>(ChartKind::Window)}};
 constexpr Choice Tables[] = {{"csv", static_cast<int>(TableStyle::Csv)},
@@ -349,126 +279,236 @@ constexpr Choice Tables[] = {{"csv", static_cast<int>(TableStyle::Csv)},
 constexpr Choice Variants[] = {{"lumbra", static_cast<int>(ChartVariant::Lumbra)},
                                {"dotrell", static_cast<int>(ChartVariant::Dotrell)}};
 
+constexpr ChoiceHelp FormatHelp[] = {
+    {"report", "the lines the graph command appends to the hidden memo (default)"},
+    {"csv", "layer,node,t,x,u,y: every layer 0..M, every node 0..N; t is the absolute\n"
+            "time (1 + the layer's time); numbers in their shortest exact form, '.'"},
+    {"errors", "layer,t,max_error,l1_error,l2_error of U against the reference Y over\n"
+               "nodes 0..N: max |U-Y|, h*sum |U-Y|, sqrt(h*sum (U-Y)^2), h the space step"},
+    {"study", "a grid study: K grids, the first N x M, each next one with twice the space\n"
+              "steps and R times the time steps; one line per grid,\n"
+              "space_steps,time_steps,h,tau,max_error,max_order,l1_error,l1_order,\n"
+              "l2_error,l2_order: the errors as --format errors gives them at the last\n"
+              "layer (t = {LastTime}), and each order ln(e_previous/e) / ln(h_previous/h)\n"
+              "(empty on the first line, and where an error is 0)"},
+    {"iterations", "layer,iteration,max_change,residual: every iteration of every layer 1..M\n"
+                   "as the solver runs it: the largest change at any node between the\n"
+                   "iterate it starts from and the one it gives (a layer ends at the first\n"
+                   "<= eps), and the largest residual |F_j| of the layer's equations at the\n"
+                   "new iterate, so that linear and quadratic convergence can be compared"},
+    {"json", "the run as one JSON document: the program, its version, every parameter\n"
+             "(sigma as typed and as converted, the conductivity, the solver, N, M,\n"
+             "eps, the decimal separator) and per layer t, the iterations and the\n"
+             "three errors of --format errors; every number reads back exactly"},
+    {"study-json", "the study as one JSON document: the same head, then its rows with\n"
+                   "the columns of --format study (an order that is empty there is null)"},
+};
+constexpr ChoiceHelp ConductivityHelp[] = {
+    {"sum-power", "(a+b)^(1/(2 sigma)), the window's conductivity (default)"},
+    {"mean-power", "((a+b)/2)^sigma, the conductivity of u_t = (u^sigma u_x)_x"},
+};
+constexpr ChoiceHelp SolverHelp[] = {
+    {"picard", "each layer by Picard iterations: the conductivities from the previous\n"
+               "iterate, one tridiagonal sweep each (default; the window's scheme)"},
+    {"newton", "each layer by Newton's method on the same equations, with the exact\n"
+               "(tridiagonal) Jacobian and the same sweep, stopping rule and bound.\n"
+               "Safeguard: a step is kept only if it lowers the largest residual; it is\n"
+               "halved up to {MaxHalvings} times (values below 0 are set to 0), and if none of\n"
+               "these lowers it, the iteration takes Picard's step instead. On an\n"
+               "even N >= {SequencedSpaceSteps} each layer starts from its solution on coarser grids\n"
+               "(N/2, N/4, ...) interpolated, so that the front is in place; only the\n"
+               "iterations on the N grid are counted and shown"},
+};
+// markdown and latex are told of with text.
+constexpr ChoiceHelp TableHelp[] = {
+    {"csv", "the study's table as csv (default)"},
+    {"text", "the study's table aligned for the terminal: errors with 4 significant\n"
+             "digits, orders with 2 decimals; markdown: a pipe table; latex: a\n"
+             "booktabs tabular (\\toprule, \\midrule, \\bottomrule)"},
+};
+constexpr ChoiceHelp ChartHelp[] = {
+    {"figure", "what --plot draws for the format, as above (default with --plot)"},
+    {"window", "the window's chart as the graph command leaves it, {WindowChartWidth}x{WindowChartHeight} unless\n"
+               "--size is given (default with --png or --variant); it keeps every\n"
+               "point of the grid: (N+1)*(M+1) <= {MaxTableCells} ({TableMegabytes} MB of tables)"},
+};
+constexpr ChoiceHelp VariantHelp[] = {
+    {"lumbra", "the window chart of Lumbra, 22 line series (default)"},
+    {"dotrell", "the window chart of Dotrell, 6 point series: its graph command stops at\n"
+                "series 6, so the partial chart is written, the list error goes to\n"
+                "stderr, nothing to stdout, and the status is 1"},
+};
+
+// In the order of the help.
 constexpr OptionRow Rows[] = {
-    {"--sigma",
-     ValueKind::Text,
-     0,
-     0,
-     {},
-     [](Options& o, std::string_view, const OptionValue& v) { o.SigmaText = v.Text; }},
-    {"--aux",
-     ValueKind::Text,
-     0,
-     0,
-     {},
-     [](Options& o, std::string_view, const OptionValue& v) { o.AuxText = v.Text; }},
-    {"--decimal-separator",
-     ValueKind::Text,
-     0,
-     0,
-     {},
-     [](Options& o, std::string_view option, const OptionValue& v) {
-         if (v.Text.size() != 1)
-             throw EUsageError(std::string(option) + " needs exactly one character, not " + Quoted(v.Text));
-         o.DecimalSeparator = v.Text[0];
-     }},
-    {"--format", ValueKind::Choice, 0, 0, Formats,
-     [](Options& o, std::string_view, const OptionValue& v) { o.Format = static_cast<OutputFormat>(v.Choice); }},
-    {"--header-comments",
-     ValueKind::Flag,
-     0,
-     0,
-     {},
-     [](Options& o, std::string_view, const OptionValue&) { o.HeaderComments = true; }},
-    {"--space-steps",
-     ValueKind::Whole,
-     1,
-     MaxSteps,
-     {},
-     [](Options& o, std::string_view, const OptionValue& v) {
-         o.Grid.SpaceSteps = static_cast<std::int32_t>(v.Whole);
-     }},
-    {"--time-steps",
-     ValueKind::Whole,
-     1,
-     MaxSteps,
-     {},
-     [](Options& o, std::string_view, const OptionValue& v) { o.Grid.TimeSteps = static_cast<std::int32_t>(v.Whole); }},
-    {"--eps",
-     ValueKind::Positive,
-     0,
-     0,
-     {},
-     [](Options& o, std::string_view, const OptionValue& v) { o.Grid.Eps = v.Number; }},
-    {"--conductivity", ValueKind::Choice, 0, 0, Conductivities,
-     [](Options& o, std::string_view, const OptionValue& v) {
-         o.Grid.Conductivity = static_cast<solver::ConductivityForm>(v.Choice);
-     }},
-    {"--solver", ValueKind::Choice, 0, 0, Solvers,
-     [](Options& o, std::string_view, const OptionValue& v) { o.Grid.Solver = static_cast<solver::LayerSolver>(v.Choice); }},
-    {"--progress", ValueKind::Flag, 0, 0, {}, [](Options& o, std::string_view, const OptionValue&) { o.Progress = true; }},
-    {"--no-progress", ValueKind::Flag, 0, 0, {},
-     [](Options& o, std::string_view, const OptionValue&) { o.Progress = false; }},
-    {"--refinements", ValueKind::Whole, 1, MaxRefinements, {},
-     [](Options& o, std::string_view, const OptionValue& v) { o.Refinements = static_cast<int>(v.Whole); }},
-    {"--time-refinement",
-     ValueKind::Whole,
-     1,
-     MaxSteps,
-     {},
-     [](Options& o, std::string_view, const OptionValue& v) { o.TimeRefinement = static_cast<int>(v.Whole); }},
-    {"--plot",
-     ValueKind::Text,
-     0,
-     0,
-     {},
-     [](Options& o, std::string_view option, const OptionValue& v) {
-         SetFigure(o, option, v.Text.empty() ? FigureFormat::Png : FormatOfName(v.Text), v.Text);
-     }},
-    {"--png",
-     ValueKind::Text,
-     0,
-     0,
-     {},
-     [](Options& o, std::string_view option, const OptionValue& v) {
-         SetFigure(o, option, FigureFormat::Png, v.Text);
-     }},
-    {"--size",
-     ValueKind::Text,
-     0,
-     0,
-     {},
-     [](Options& o, std::string_view, const OptionValue& v) { ParseSize(v.Text, o); }},
-    {"--scale",
-     ValueKind::Positive,
-     0,
-     0,
-     {},
-     [](Options& o, std::string_view, const OptionValue& v) { o.Scale = v.Number; }},
-    {"--variant", ValueKind::Choice, 0, 0, Variants,
-     [](Options& o, std::string_view, const OptionValue& v) { o.Variant = static_cast<ChartVariant>(v.Choice); }},
-    {"--chart", ValueKind::Choice, 0, 0, Charts,
-     [](Options& o, std::string_view, const OptionValue& v) { o.Chart = static_cast<ChartKind>(v.Choice); }},
-    {"--times",
-     ValueKind::Text,
-     0,
-     0,
-     {},
-     [](Options& o, std::string_view, const OptionValue& v) { ParseTimes(v.Text, o); }},
-    {"--animate",
-     ValueKind::Text,
-     0,
-     0,
-     {},
-     [](Options& o, std::string_view, const OptionValue& v) { SetAnimation(o, v.Text); }},
-    {"--fps",
-     ValueKind::Whole,
-     1,
-     MaxFramesPerSecond,
-     {},
-     [](Options& o, std::string_view, const OptionValue& v) { o.FramesPerSecond = static_cast<int>(v.Whole); }},
-    {"--table", ValueKind::Choice, 0, 0, Tables,
-     [](Options& o, std::string_view, const OptionValue& v) { o.Table = static_cast<TableStyle>(v.Choice); }},
+    {.Name = "--sigma",
+     .Value = "TEXT",
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.SigmaText = v.Text; },
+     .Help = "the exponent sigma (required), converted as the window converts it"},
+    {.Name = "--aux",
+     .Value = "TEXT",
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.AuxText = v.Text; },
+     .Help = "the window's second field (default {DefaultAux}): it must be a number, which is not used"},
+    {.Name = "--decimal-separator",
+     .Value = "C",
+     .Store =
+         [](Options& o, std::string_view option, const OptionValue& v) {
+             if (v.Text.size() != 1)
+                 throw EUsageError(std::string(option) + " needs exactly one character, not " + Quoted(v.Text));
+             o.DecimalSeparator = v.Text[0];
+         },
+     .Help = "the decimal separator of both fields and of the report, one character\n"
+             "(default: the locale's, from LC_ALL, LC_NUMERIC or LANG; '.' if none)"},
+    {.Name = "--format",
+     .Kind = ValueKind::Choice,
+     .Choices = Formats,
+     .Store = [](Options& o, std::string_view,
+                 const OptionValue& v) { o.Format = static_cast<OutputFormat>(v.Choice); },
+     .ChoiceHelps = FormatHelp},
+    {.Name = "--header-comments",
+     .Kind = ValueKind::Flag,
+     .Store = [](Options& o, std::string_view, const OptionValue&) { o.HeaderComments = true; },
+     .Help = "before the header of csv, errors, iterations or study, the program, its\n"
+             "version and every parameter as '# key: value' lines (typed texts in\n"
+             "JSON quotes), which pandas (comment='#') and gnuplot skip"},
+    {.Name = "--refinements",
+     .Value = "K",
+     .Kind = ValueKind::Whole,
+     .Low = 1,
+     .High = MaxRefinements,
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.Refinements = static_cast<int>(v.Whole); },
+     .Help = "the study's number of grids (default {DefaultRefinements}), {Low} <= K <= {High}"},
+    {.Name = "--time-refinement",
+     .Value = "R",
+     .Kind = ValueKind::Whole,
+     .Low = 1,
+     .High = MaxSteps,
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.TimeRefinement = static_cast<int>(v.Whole); },
+     .Help = "the factor of the time steps from one grid to the next (default {DefaultTimeRefinement},\n"
+             "which keeps tau proportional to h^2), R >= {Low}"},
+    {.Name = "--space-steps",
+     .Value = "N",
+     .Kind = ValueKind::Whole,
+     .Low = 1,
+     .High = MaxSteps,
+     .Store = [](Options& o, std::string_view,
+                 const OptionValue& v) { o.Grid.SpaceSteps = static_cast<std::int32_t>(v.Whole); },
+     .Help = "space intervals (default {DefaultSpaceSteps}), {Low} <= N <= {High}"},
+    {.Name = "--time-steps",
+     .Value = "M",
+     .Kind = ValueKind::Whole,
+     .Low = 1,
+     .High = MaxSteps,
+     .Store = [](Options& o, std::string_view,
+                 const OptionValue& v) { o.Grid.TimeSteps = static_cast<std::int32_t>(v.Whole); },
+     .Help = "time steps (default {DefaultTimeSteps}), {Low} <= M <= {High}; in a study these bounds\n"
+             "apply to its finest grid. The text is written layer by layer as the\n"
+             "solver finishes them, keeping two layers: memory grows with N, not M.\n"
+             "Output beyond {OutputBufferKB} KB waits in an unnamed file in $TMPDIR (else /tmp)\n"
+             "until the run has succeeded. The window's chart (--chart window) keeps\n"
+             "every point: (N+1)*(M+1) <= {MaxTableCells} ({TableMegabytes} MB of tables)"},
+    {.Name = "--eps",
+     .Value = "E",
+     .Kind = ValueKind::Positive,
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.Grid.Eps = v.Number; },
+     .Help = "tolerance of each layer's iterations (default {DefaultEps}), finite and > 0;\n"
+             "a layer that has not settled after {MaxIterationsPerLayer} iterations is a failure"},
+    {.Name = "--conductivity",
+     .Kind = ValueKind::Choice,
+     .Choices = Conductivities,
+     .Store = [](Options& o, std::string_view,
+                 const OptionValue& v) { o.Grid.Conductivity = static_cast<solver::ConductivityForm>(v.Choice); },
+     .ChoiceHelps = ConductivityHelp},
+    {.Name = "--solver",
+     .Kind = ValueKind::Choice,
+     .Choices = Solvers,
+     .Store = [](Options& o, std::string_view,
+                 const OptionValue& v) { o.Grid.Solver = static_cast<solver::LayerSolver>(v.Choice); },
+     .ChoiceHelps = SolverHelp},
+    {.Name = "--progress",
+     .Kind = ValueKind::Flag,
+     .Store = [](Options& o, std::string_view, const OptionValue&) { o.Progress = true; },
+     .Help = "show the progress line on stderr even when it is not a terminal, from\n"
+             "the start; on a terminal it appears by itself once a run has lasted\n"
+             "half a second (grid, layer, time so far and left), and is erased at the end"},
+    {.Name = "--no-progress",
+     .Kind = ValueKind::Flag,
+     .Store = [](Options& o, std::string_view, const OptionValue&) { o.Progress = false; },
+     .Help = "never show it"},
+    {.Name = "--table",
+     .Kind = ValueKind::Choice,
+     .Choices = Tables,
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.Table = static_cast<TableStyle>(v.Choice); },
+     .ChoiceHelps = TableHelp},
+    {.Name = "--plot",
+     .Value = "FILE",
+     .Store =
+         [](Options& o, std::string_view option, const OptionValue& v) {
+             SetFigure(o, option, v.Text.empty() ? FigureFormat::Png : FormatOfName(v.Text), v.Text);
+         },
+     .Help = "also draw a figure and write it to FILE, in the format its name ends in:\n"
+             ".png, .svg or .pdf (the last two are vector files); no display is\n"
+             "needed, and the --format output still goes to stdout. The figure\n"
+             "({FigureWidth}x{FigureHeight} unless --size is given), by the format:\n"
+             "  report, csv  the solution: u against x at the chosen times (--times),\n"
+             "               the numerical solution solid, the reference dashed in\n"
+             "               the same colour, the run's parameters in the title\n"
+             "  errors       the three errors against t, on a logarithmic y axis\n"
+             "  iterations   each chosen layer's largest change against the\n"
+             "               iteration, on a logarithmic y axis, with eps\n"
+             "  study        the three errors against h on logarithmic axes, with\n"
+             "               lines of slope 1 and 2 to read the orders against\n"
+             "A figure keeps only the layers it shows, so any grid can be drawn."},
+    {.Name = "--png",
+     .Value = "FILE",
+     .Store = [](Options& o, std::string_view option,
+                 const OptionValue& v) { SetFigure(o, option, FigureFormat::Png, v.Text); },
+     .Help = "the window's chart, always as PNG (as --plot FILE --chart window)"},
+    {.Name = "--chart",
+     .Kind = ValueKind::Choice,
+     .Choices = Charts,
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.Chart = static_cast<ChartKind>(v.Choice); },
+     .ChoiceHelps = ChartHelp},
+    {.Name = "--variant",
+     .Kind = ValueKind::Choice,
+     .Choices = Variants,
+     .Store = [](Options& o, std::string_view,
+                 const OptionValue& v) { o.Variant = static_cast<ChartVariant>(v.Choice); },
+     .ChoiceHelps = VariantHelp},
+    {.Name = "--times",
+     .Value = "T1,T2,...",
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { ParseTimes(v.Text, o); },
+     .Help = "the times of the solution and iterations figures, each from {FirstTime} to {LastTime} (at\n"
+             "most {MaxChosenTimes}); each picks the nearest layer, and the legend shows that\n"
+             "layer's own time. Default: five layers evenly spread from the first to\n"
+             "the last (fewer when M < 4; from layer 1 for the iterations)"},
+    {.Name = "--animate",
+     .Value = "FILE.gif",
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { SetAnimation(o, v.Text); },
+     .Help = "also write the layers over time as an animated GIF: the numerical\n"
+             "solution against the reference on fixed axes, the time in the legend;\n"
+             "at most {MaxFrames} frames, the layers evenly chosen with the first and the last\n"
+             "({FigureWidth}x{FigureHeight} unless --size is given; --scale applies)"},
+    {.Name = "--fps",
+     .Value = "F",
+     .Kind = ValueKind::Whole,
+     .Low = 1,
+     .High = MaxFramesPerSecond,
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.FramesPerSecond = static_cast<int>(v.Whole); },
+     .Help = "the animation's frames per second, {Low} <= F <= {High} (default {DefaultFramesPerSecond})"},
+    {.Name = "--size",
+     .Value = "WxH",
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { ParseSize(v.Text, o); },
+     .Help = "the figure's size in pixels (each side 1..{MaxChartSide})"},
+    {.Name = "--scale",
+     .Value = "S",
+     .Kind = ValueKind::Positive,
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.Scale = v.Number; },
+     .Help = "draw a PNG at S times the pixel density (default {DefaultScale}): WxH at scale 2 is a\n"
+             "picture of 2W x 2H pixels with lines and labels twice as thick, and its\n"
+             "resolution says 192 dots per inch; at most {MaxChartSide} pixels a side\n"
+             "(--size and --scale need --plot, --png or --animate; --chart and\n"
+             "--variant need --plot or --png)"},
 };
 
 // The name by which choices selects value.
@@ -525,16 +565,191 @@ OptionValue ReadValue(const OptionRow& row, std::string_view text) {
     return value;
 }
 
+// ---- The help ----------------------------------------------------------------------------------------
+
+// The numbers that the rows' help texts name, besides each row's Low and High.
+std::vector<std::pair<std::string_view, std::string>> HelpNumbers() {
+    const Options defaults;
+    return {
+        {"DefaultAux", defaults.AuxText},
+        {"DefaultSpaceSteps", std::to_string(defaults.Grid.SpaceSteps)},
+        {"DefaultTimeSteps", std::to_string(defaults.Grid.TimeSteps)},
+        {"DefaultEps", analysis::ShortestText(defaults.Grid.Eps)},
+        {"DefaultRefinements", std::to_string(defaults.Refinements)},
+        {"DefaultTimeRefinement", std::to_string(defaults.TimeRefinement)},
+        {"DefaultFramesPerSecond", std::to_string(defaults.FramesPerSecond)},
+        {"DefaultScale", analysis::ShortestText(defaults.Scale)},
+        {"WindowChartWidth", std::to_string(defaults.ChartWidth)},
+        {"WindowChartHeight", std::to_string(defaults.ChartHeight)},
+        {"FigureWidth", std::to_string(FigureWidth)},
+        {"FigureHeight", std::to_string(FigureHeight)},
+        {"MaxChartSide", std::to_string(MaxChartSide)},
+        {"MaxTableCells", std::to_string(MaxTableCells)},
+        // U and Y, a double a cell.
+        {"TableMegabytes", std::to_string(MaxTableCells * 2 * static_cast<long long>(sizeof(double)) / 1'000'000)},
+        {"OutputBufferKB", std::to_string(OutputWriter::Capacity / 1024)},
+        {"MaxIterationsPerLayer", std::to_string(solver::MaxIterationsPerLayer)},
+        {"MaxHalvings", std::to_string(solver::scheme::MaxHalvings)},
+        // The grid whose first coarser level, N/2, has the fewest intervals a coarser level may have.
+        {"SequencedSpaceSteps", std::to_string(2 * solver::scheme::MinCoarseIntervals)},
+        {"FirstTime", analysis::ShortestText(solver::StartTime)},
+        {"LastTime", analysis::ShortestText(solver::StartTime + 1.0)},
+        {"MaxChosenTimes", std::to_string(MaxChosenTimes)},
+        {"MaxFrames", std::to_string(MaxFrames)},
+    };
+}
+
+// text with each "{Name}" replaced by its number.
+std::string ExpandHelp(std::string_view text, const OptionRow& row,
+                       const std::vector<std::pair<std::string_view, std::string>>& numbers) {
+    std::string expanded;
+    for (std::size_t open; (open = text.find('{')) != std::string_view::npos;) {
+        const std::size_t close = text.find('}', open);
+        if (close == std::string_view::npos)
+            throw std::logic_error("the help has an unclosed '{'");
+        const std::string_view name = text.substr(open + 1, close - open - 1);
+        expanded += text.substr(0, open);
+        if (name == "Low" || name == "High") {
+            expanded += std::to_string(name == "Low" ? row.Low : row.High);
+        } else {
+            const auto number =
+                std::find_if(numbers.begin(), numbers.end(), [name](const auto& n) { return n.first == name; });
+            if (number == numbers.end())
+                throw std::logic_error("the help names no number " + std::string(name));
+            expanded += number->second;
+        }
+        text.remove_prefix(close + 1);
+    }
+    return expanded += text;
+}
+
+// "  --name VALUE" and the text beside it, from the 23rd column; a name too long for its column
+// stands on a line of its own.
+void AppendHelpEntry(std::string& help, std::string_view label, std::string_view text) {
+    constexpr std::size_t TextColumn = 22;
+    help += "  ";
+    help += label;
+    if (label.size() + 2 < TextColumn)
+        help.append(TextColumn - 2 - label.size(), ' ');
+    else
+        help += "\n" + std::string(TextColumn, ' ');
+    for (std::size_t end; (end = text.find('\n')) != std::string_view::npos; text.remove_prefix(end + 1)) {
+        help += text.substr(0, end);
+        help += "\n" + std::string(TextColumn, ' ');
+    }
+    help += text;
+    help += '\n';
+}
+
+std::string MakeHelp() {
+    const auto numbers = HelpNumbers();
+    std::string help(Usage);
+    help += Introduction;
+    for (const OptionRow& row : Rows) {
+        const std::string name(row.Name);
+        if (row.Kind == ValueKind::Choice) {
+            for (const ChoiceHelp& choice : row.ChoiceHelps)
+                AppendHelpEntry(help, name + " " + std::string(choice.Name), ExpandHelp(choice.Help, row, numbers));
+        } else {
+            AppendHelpEntry(help, row.Value.empty() ? name : name + " " + std::string(row.Value),
+                            ExpandHelp(row.Help, row, numbers));
+        }
+    }
+    help += Closing;
+    return help;
+}
+
+// ---- The combinations --------------------------------------------------------------------------------
+
+// The options met on the command line so far.
+class GivenOptions {
+public:
+    void Add(std::string_view option) { names_.push_back(option); }
+    bool operator()(std::string_view option) const {
+        return std::find(names_.begin(), names_.end(), option) != names_.end();
+    }
+
+private:
+    std::vector<std::string_view> names_;
+};
+
+// The defaults that depend on other options.
+void SettleDefaults(Options& options, const GivenOptions& given) {
+    // --png and --variant have always meant the window's chart; --chart says so by name.
+    if (!given("--chart") && (given("--png") || given("--variant")))
+        options.Chart = ChartKind::Window;
+    if (!given("--size")) {
+        if (options.Chart == ChartKind::Figure) {
+            options.ChartWidth = FigureWidth;
+            options.ChartHeight = FigureHeight;
+        }
+    } else {
+        options.AnimationWidth = options.ChartWidth;
+        options.AnimationHeight = options.ChartHeight;
+    }
+}
+
+// Every rule that ties options together, in the order in which a line that breaks several of them
+// is told of the first. scaleText is --scale's value as given.
+void CheckCombinations(const Options& options, const GivenOptions& given, std::string_view scaleText) {
+    if (!given("--sigma"))
+        throw EUsageError("--sigma is required");
+    if (options.HeaderComments && (options.Format == OutputFormat::Report || options.Format == OutputFormat::Json ||
+                                   options.Format == OutputFormat::StudyJson))
+        throw EUsageError("--header-comments needs --format csv, errors, iterations or study");
+    if (given("--progress") && given("--no-progress"))
+        throw EUsageError("--progress and --no-progress contradict each other: give one of them");
+    for (std::string_view option : {"--chart", "--variant"})
+        if (given(option) && !options.Figure)
+            throw EUsageError(std::string(option) + " needs --plot or --png");
+    if (given("--variant") && options.Chart != ChartKind::Window)
+        throw EUsageError("--variant chooses the window's chart: give --chart window");
+    if (given("--fps") && !options.AnimationPath)
+        throw EUsageError("--fps needs --animate");
+    if (given("--table") && options.Format != OutputFormat::Study)
+        throw EUsageError("--table needs --format study");
+    if (options.HeaderComments && options.Table != TableStyle::Csv)
+        throw EUsageError("--header-comments goes with the csv table, not --table " +
+                          std::string(NameOf(Tables, static_cast<int>(options.Table))));
+    const bool timedFigure = options.Figure && options.Chart == ChartKind::Figure &&
+                             (options.Format == OutputFormat::Report || options.Format == OutputFormat::Csv ||
+                              options.Format == OutputFormat::Json || options.Format == OutputFormat::Iterations);
+    if (given("--times") && !timedFigure)
+        throw EUsageError("--times needs --plot with --format report, csv, json or iterations");
+    if (IsStudy(options.Format)) {
+        if (options.Chart == ChartKind::Window)
+            throw EUsageError("--format study draws its own figure, not the window's chart");
+        if (options.AnimationPath)
+            throw EUsageError("--animate shows a run's layers, which --format study does not keep");
+        if (const auto problem = analysis::CheckStudyGrids(RunParametersOf(options, '.')))
+            throw EUsageError(*problem);
+    } else {
+        for (std::string_view option : {"--refinements", "--time-refinement"})
+            if (given(option))
+                throw EUsageError(std::string(option) + " needs --format study");
+        // Only the window's chart keeps every layer: the text formats and the figures keep a few.
+        const long long cells = Cells(options.Grid);
+        if (options.Figure && options.Chart == ChartKind::Window && cells > MaxTableCells)
+            throw EUsageError("the grid has " + std::to_string(cells) +
+                              " cells; with the window's chart, (N+1)*(M+1) must be "
+                              "at most " +
+                              std::to_string(MaxTableCells));
+    }
+    for (std::string_view option : {"--size", "--scale"})
+        if (given(option) && !options.Figure && !options.AnimationPath)
+            throw EUsageError(std::string(option) + " needs --plot, --png or --animate");
+    if (options.AnimationPath)
+        CheckPictureSize(options.AnimationWidth, options.AnimationHeight, options.Scale, scaleText);
+    if (options.Figure && options.Figure->Format == FigureFormat::Png)
+        CheckPictureSize(options.ChartWidth, options.ChartHeight, options.Scale, scaleText);
+}
+
 }  // namespace
 
 Options ParseCommandLine(std::span<const std::string_view> args) {
     Options options;
+    GivenOptions given;
     std::string_view scaleText;
-    std::vector<std::string_view> seen;  // every option met so far
-    const auto given = [&seen](std::string_view option) {
-        return std::find(seen.begin(), seen.end(), option) != seen.end();
-    };
-
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string_view argument = args[k];
         if (argument == "--") {
@@ -563,7 +778,7 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
             throw EUsageError("unknown option " + Quoted(option));
         if (given(option))
             throw EUsageError(std::string(option) + " given twice");
-        seen.push_back(row->Name);
+        given.Add(row->Name);
         std::string_view text;
         if (row->Kind == ValueKind::Flag) {
             if (equals != std::string_view::npos)
@@ -579,75 +794,20 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
         if (option == "--scale")
             scaleText = text;
     }
-
-    if (!given("--sigma"))
-        throw EUsageError("--sigma is required");
-    if (options.HeaderComments && (options.Format == OutputFormat::Report || options.Format == OutputFormat::Json ||
-                                   options.Format == OutputFormat::StudyJson))
-        throw EUsageError("--header-comments needs --format csv, errors, iterations or study");
-    if (given("--progress") && given("--no-progress"))
-        throw EUsageError("--progress and --no-progress contradict each other: give one of them");
-    // --png and --variant have always meant the window's chart; --chart says so by name.
-    if (!given("--chart") && (given("--png") || given("--variant")))
-        options.Chart = ChartKind::Window;
-    for (std::string_view option : {"--chart", "--variant"})
-        if (given(option) && !options.Figure)
-            throw EUsageError(std::string(option) + " needs --plot or --png");
-    if (given("--variant") && options.Chart != ChartKind::Window)
-        throw EUsageError("--variant chooses the window's chart: give --chart window");
-    if (!given("--size")) {
-        if (options.Chart == ChartKind::Figure) {
-            options.ChartWidth = FigureWidth;
-            options.ChartHeight = FigureHeight;
-        }
-    } else {
-        options.AnimationWidth = options.ChartWidth;
-        options.AnimationHeight = options.ChartHeight;
-    }
-    if (given("--fps") && !options.AnimationPath)
-        throw EUsageError("--fps needs --animate");
-    if (given("--table") && options.Format != OutputFormat::Study)
-        throw EUsageError("--table needs --format study");
-    if (options.HeaderComments && options.Table != TableStyle::Csv)
-        throw EUsageError("--header-comments goes with the csv table, not --table " +
-                          std::string(NameOf(Tables, static_cast<int>(options.Table))));
-    const bool timedFigure = options.Figure && options.Chart == ChartKind::Figure &&
-                             (options.Format == OutputFormat::Report || options.Format == OutputFormat::Csv ||
-                              options.Format == OutputFormat::Json || options.Format == OutputFormat::Iterations);
-    if (given("--times") && !timedFigure)
-        throw EUsageError("--times needs --plot with --format report, csv, json or iterations");
-    if (IsStudy(options.Format)) {
-        if (options.Chart == ChartKind::Window)
-            throw EUsageError("--format study draws its own figure, not the window's chart");
-        if (options.AnimationPath)
-            throw EUsageError("--animate shows a run's layers, which --format study does not keep");
-        CheckStudyGrids(options);
-    } else {
-        for (std::string_view option : {"--refinements", "--time-refinement"})
-            if (given(option))
-                throw EUsageError(std::string(option) + " needs --format study");
-        // Only the window's chart keeps every layer: the text formats and the figures keep a few.
-        const long long cells = Cells(options.Grid);
-        if (options.Figure && options.Chart == ChartKind::Window && cells > MaxTableCells)
-            throw EUsageError("the grid has " + std::to_string(cells) +
-                              " cells; with the window's chart, (N+1)*(M+1) must be "
-                              "at most " +
-                              std::to_string(MaxTableCells));
-    }
-    for (std::string_view option : {"--size", "--scale"})
-        if (given(option) && !options.Figure && !options.AnimationPath)
-            throw EUsageError(std::string(option) + " needs --plot, --png or --animate");
-    if (options.AnimationPath)
-        CheckPictureSize(options.AnimationWidth, options.AnimationHeight, options.Scale, scaleText);
-    if (options.Figure && options.Figure->Format == FigureFormat::Png)
-        CheckPictureSize(options.ChartWidth, options.ChartHeight, options.Scale, scaleText);
+    SettleDefaults(options, given);
+    CheckCombinations(options, given, scaleText);
     return options;
+}
+
+analysis::RunParameters RunParametersOf(const Options& options, char decimalSeparator) {
+    return {options.SigmaText, options.AuxText, decimalSeparator, options.Grid, options.Refinements,
+            options.TimeRefinement};
 }
 
 std::string_view UsageText() { return Usage; }
 
 std::string_view HelpText() {
-    static const std::string text = std::string(Usage) + std::string(Details);
+    static const std::string text = MakeHelp();
     return text;
 }
 

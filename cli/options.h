@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/run_parameters.h"
 #include "platform/rtl/exception.h"
 #include "solver/solver.h"
 
@@ -42,9 +43,9 @@ struct FigureTarget {
 // A chart keeps every point of the grid, so the grid of a run that draws one must fit comfortably
 // in memory: the two tables U and Y at most this many cells each ((N + 1) * (M + 1)), 8 bytes a
 // cell, so 800 MB for both. The text formats keep two layers, and are bounded by MaxSteps alone.
-// N or M at most MaxSteps, so that the solver's node arrays take at most 640 MB.
+// N or M at most MaxSteps (the core's bound).
 inline constexpr long long MaxTableCells = 50'000'000;
-inline constexpr long long MaxSteps = 10'000'000;
+using analysis::MaxSteps;
 // The largest chart picture, in pixels along either side (after --scale).
 inline constexpr int MaxChartSide = 8192;
 inline constexpr int FigureWidth = 640;  // every figure but the window's chart, the animation's too
@@ -54,8 +55,7 @@ inline constexpr int FigureHeight = 480;
 inline constexpr int MaxFrames = 200;
 inline constexpr int MaxFramesPerSecond = 50;
 inline constexpr int MaxChosenTimes = 20;
-// A study of more grids than this would pass MaxSteps from any start.
-inline constexpr int MaxRefinements = 24;
+using analysis::MaxRefinements;  // the study's grids at most
 
 struct Options {
     cli::Action Action = cli::Action::Run;
@@ -94,6 +94,9 @@ inline bool IsStudy(OutputFormat format) { return format == OutputFormat::Study 
 
 // args excludes the program name.
 Options ParseCommandLine(std::span<const std::string_view> args);
+
+// The run that options ask for, its texts converted with decimalSeparator.
+analysis::RunParameters RunParametersOf(const Options& options, char decimalSeparator);
 
 std::string_view UsageText();
 std::string_view HelpText();

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/rtl/exception.h"
@@ -17,25 +18,28 @@ namespace cli {
 
 namespace {
 
-std::string SpoolFolder() {
+// $TMPDIR as given, else /tmp. Not std::filesystem::temp_directory_path, which would also read
+// TMP and TEMP and refuse a folder that does not exist before the message below could name it.
+std::filesystem::path SpoolFolder() {
     const char* folder = std::getenv("TMPDIR");
     return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
-[[noreturn]] void RaiseSpoolFailure(const std::string& folder, int error) {
-    throw rtl::Exception("Cannot hold the output in a temporary file in '" + folder + "': " + std::strerror(error));
+[[noreturn]] void RaiseSpoolFailure(const std::filesystem::path& folder, int error) {
+    throw rtl::Exception("Cannot hold the output in a temporary file in '" + folder.string() +
+                         "': " + std::strerror(error));
 }
 
 // An unnamed file that is gone as soon as it is closed: O_TMPFILE where the file system has it,
 // otherwise a named one that is unlinked at once.
 int CreateSpool() {
-    const std::string folder = SpoolFolder();
+    const std::filesystem::path folder = SpoolFolder();
     int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0)
         return fd;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         RaiseSpoolFailure(folder, errno);
-    std::string path = folder + "/lumbra-cli-XXXXXX";
+    std::string path = (folder / "lumbra-cli-XXXXXX").string();
     fd = ::mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0)
         RaiseSpoolFailure(folder, errno);

@@ -25,6 +25,9 @@ enum class Delivery {
 
 class OutputWriter {
 public:
+    // The bytes kept in memory before they go to the descriptor (held: beyond them, to the spool).
+    static constexpr std::size_t Capacity = 1 << 16;
+
     explicit OutputWriter(int fd, Delivery delivery = Delivery::Immediate)
         : fd_(fd), held_(delivery == Delivery::Held) {}
     ~OutputWriter();
@@ -53,7 +56,6 @@ public:
     void Flush();
 
 private:
-    static constexpr std::size_t Capacity = 1 << 16;
     // Room that any single number needs: 24 characters for the longest double.
     static constexpr std::size_t NumberRoom = 32;
     // Empties the buffer: to the descriptor, or for held delivery to the spool.

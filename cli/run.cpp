@@ -6,16 +6,19 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "analysis/run_description.h"
+#include "analysis/study.h"
 #include "cli/chart_export.h"
 #include "cli/layer_figures.h"
+#include "cli/layer_text.h"
 #include "cli/options.h"
 #include "cli/output_writer.h"
 #include "cli/progress.h"
-#include "cli/run_description.h"
 #include "cli/study.h"
 #include "cli/study_figure.h"
 #include "cli/text_formats.h"
@@ -52,24 +55,27 @@ std::string NotSettledHint(const solver::ELayerNotSettled& e, const Options& opt
 }
 
 int ExecuteStudy(const Options& options, char separator) {
-    std::vector<StudyRow> rows;
+    const analysis::RunParameters parameters = RunParametersOf(options, separator);
+    solver::SolverState fields;
+    std::vector<analysis::StudyRow> rows;
     {
-        Progress progress(STDERR_FILENO, ShowsProgress(options), DelayOfProgress(options), StudyGrids(options));
-        rows = RunStudy(options, separator, &progress);
+        Progress progress(STDERR_FILENO, ShowsProgress(options), DelayOfProgress(options),
+                          analysis::StudyGrids(parameters));
+        // A field the window would reject fails the run before any grid, with the window's message alone.
+        fields = analysis::ConvertInputs(parameters);
+        rows = analysis::RunStudy(parameters, fields,
+                                  {[&progress](int k) { progress.StartGrid(k); }, progress.SolverTick(), {}});
     }
     // The figure before the table: a figure that cannot be written fails the run with stdout empty.
     if (options.Figure)
         ExportFigure(MakeStudyFigure(rows, options), options, separator);
-    // The study has converted the fields already: converting them again cannot fail.
-    solver::SolverState fields;
-    solver::StoreInputs(fields, options.SigmaText, options.AuxText, separator);
-    const Json description = DescribeRun(options, fields, separator);
+    const analysis::Json description = analysis::DescribeStudy(ProgramName, parameters, fields);
     OutputWriter out(STDOUT_FILENO);
     if (options.Format == OutputFormat::StudyJson) {
         WriteStudyJson(rows, description, out);
     } else {
         if (options.HeaderComments)
-            out.Append(HeaderComments(description));
+            out.Append(analysis::HeaderComments(description));
         if (options.Table == TableStyle::Csv)
             WriteStudy(rows, out);
         else
@@ -86,7 +92,7 @@ solver::IterationObserver IterationWriter(OutputFormat format, LayerText& text, 
         return {};
     return [&text, &figures](std::int32_t layer, std::int32_t iteration, double maxChange, double residual) {
         text.Iteration(layer, iteration, maxChange, residual);
-        figures.Iteration(layer, iteration, maxChange);
+        figures.Iteration(layer, iteration, maxChange, residual);
     };
 }
 
@@ -129,16 +135,18 @@ int Execute(const Options& options) {
     if (IsStudy(options.Format))
         return ExecuteStudy(options, separator);
 
+    const analysis::RunParameters parameters = RunParametersOf(options, separator);
     solver::SolverState s;
     solver::StoreInputs(s, options.SigmaText, options.AuxText, separator);
     std::string leading;
     if (options.Format == OutputFormat::Json)
-        leading = JsonArrayHead(DescribeRun(options, s, separator), "layers");
+        leading = analysis::JsonArrayHead(analysis::DescribeRun(ProgramName, parameters, s), "layers");
     else if (options.HeaderComments)
-        leading = HeaderComments(DescribeRun(options, s, separator));
+        leading = analysis::HeaderComments(analysis::DescribeRun(ProgramName, parameters, s));
     // Held until the run has succeeded: a failure part-way leaves stdout empty, and no figure.
     OutputWriter out(STDOUT_FILENO, Delivery::Held);
-    LayerText text(options.Format, s, separator, out, leading);
+    const std::unique_ptr<LayerText> writer = MakeLayerText(options.Format, s, separator, out, leading);
+    LayerText& text = *writer;
     LayerFigures figures(options);
     Progress progress(STDERR_FILENO, ShowsProgress(options), DelayOfProgress(options), {options.Grid});
     const solver::IterationObserver onIteration = IterationWriter(options.Format, text, figures);
@@ -187,7 +195,7 @@ int Run(std::span<const std::string_view> args) {
         WriteAll(STDOUT_FILENO, HelpText());
         return ExitSuccess;
     case Action::Version:
-        WriteAll(STDOUT_FILENO, std::string(ProgramName) + " " + std::string(ProgramVersion()) + "\n");
+        WriteAll(STDOUT_FILENO, std::string(ProgramName) + " " + std::string(analysis::ProgramVersion()) + "\n");
         return ExitSuccess;
     case Action::Run:
         break;

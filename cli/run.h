@@ -19,6 +19,9 @@
 
 namespace cli {
 
+// The program every description of a run names (analysis/run_description.h), and --version prints.
+inline constexpr std::string_view ProgramName = "lumbra-cli";
+
 inline constexpr int ExitSuccess = 0;
 inline constexpr int ExitFailure = 1;
 inline constexpr int ExitUsage = 2;

@@ -5,14 +5,17 @@
 #include <tuple>
 #include <utility>
 
+#include "analysis/choices.h"
+#include "cli/layer_figures.h"
 #include "platform/graphics/graphics.h"
 
 namespace cli {
 
-Figure MakeStudyFigure(const std::vector<StudyRow>& rows, const Options& options) {
+Figure MakeStudyFigure(const std::vector<analysis::StudyRow>& rows, const Options& options) {
+    using analysis::LayerError;
+    using analysis::StudyRow;
     Figure figure;
-    figure.Title = "Errors at t = 2, sigma " + options.SigmaText + ", " +
-                   (options.Grid.Conductivity == solver::ConductivityForm::MeanPower ? "mean-power" : "sum-power");
+    figure.Title = "Errors at t = 2: " + RunTitle(options, "first grid N x M");
     figure.XTitle = "h (space step)";
     figure.YTitle = "error at t = 2";
     figure.XLogarithmic = true;
@@ -41,16 +44,20 @@ Figure MakeStudyFigure(const std::vector<StudyRow>& rows, const Options& options
     }
 
     // A slope needs two distinct steps, and an anchor that a logarithmic axis can show.
-    if (rows.size() < 2 || !(rows.back().H < rows.front().H))
+    if (rows.size() < 2 || !(rows.back().H < rows.front().H)) {
+        figure.Note = "No order guides: a slope needs two grids";
         return figure;
+    }
     double anchor = 0.0;
     for (const Norm& norm : norms) {
         const double e = rows.front().Error.*norm.Value;
         if (e > 0.0 && (anchor == 0.0 || e < anchor))
             anchor = e;
     }
-    if (anchor == 0.0)
+    if (anchor == 0.0) {
+        figure.Note = "No order guides: the coarsest grid's errors are 0";
         return figure;
+    }
     // Half of it runs below the data, unless that leaves their range: then the line starts at it.
     if (anchor / 2.0 >= smallest)
         anchor /= 2.0;
@@ -62,6 +69,11 @@ Figure MakeStudyFigure(const std::vector<StudyRow>& rows, const Options& options
         if (!(h1 < h0))
             continue;  // the anchor is the smallest error: no room for the line to fall
         figure.Lines.push_back({name, color, false, false, 1, {h1, h0}, {anchor * std::pow(h1 / h0, order), anchor}});
+    }
+    if (figure.Lines.size() == std::size(norms)) {
+        figure.Note = "No order guides: the errors do not fall with h";
+        if (options.Grid.Conductivity == solver::ConductivityForm::SumPower)
+            figure.Note += " (sum-power converges to another equation)";
     }
     return figure;
 }

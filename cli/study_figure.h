@@ -10,12 +10,12 @@
 
 #include <vector>
 
+#include "analysis/study.h"
 #include "cli/figure.h"
 #include "cli/options.h"
-#include "cli/study.h"
 
 namespace cli {
 
-Figure MakeStudyFigure(const std::vector<StudyRow>& rows, const Options& options);
+Figure MakeStudyFigure(const std::vector<analysis::StudyRow>& rows, const Options& options);
 
 }  // namespace cli

@@ -1,81 +1,15 @@
 #pragma once
-// The text forms of a computation, each written layer by layer as the layers are finished:
-//   report      the lines of the window's graph command (output/layer_report.h)
-//   csv         layer,node,t,x,u,y   one row per layer n = 0..M and node j = 0..N, layer by layer;
-//                                    t = StartTime + TLayers[n] (absolute time), x = XNodes[j]
-//   errors      layer,t,max_error,l1_error,l2_error   one row per layer, U against the reference Y
-//                                    over nodes 0..N, h = SpaceStep:
-//                                    max |U-Y|, h * sum |U-Y|, sqrt(h * sum (U-Y)^2)
-//   iterations  layer,iteration,max_change,residual   one row per iteration of layers 1..M, as
-//                                    the solver reports them: the largest change, and the largest
-//                                    |F_j| of the layer's equations at the new iterate
-//   json        the run's description (run_description.h), then "layers": one object per layer,
-//               {"layer", "t", "iterations", "max_error", "l1_error", "l2_error"}, on a line of its
-//               own, the errors as in errors and the iterations the layer took (0 for layer 0)
-// Numbers are the shortest texts that read back exactly, with '.', whatever the locale (the
-// report has its own format and the chosen decimal separator).
-//
-// A writer is fed the state whose grid is set up (XNodes, TLayers, SpaceStep) and the layers 0..M
-// in order: from the solver's stream, which keeps two layers, or from a finished state's tables.
+// The layers of a finished state's tables passed on as the solver's stream passes them, so that
+// every layer format (layer_text.h) reads a finished run as it reads a streamed one. A layer's
+// errors against the reference are the core's (analysis/layer_error.h).
 
-#include <cstdint>
-#include <deque>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "cli/options.h"
-#include "cli/output_writer.h"
-#include "cli/run_description.h"
+#include "analysis/layer_error.h"
 #include "solver/layer_stream.h"
 #include "solver/solver_state.h"
 
 namespace cli {
 
-struct LayerError {
-    double Time = 0.0;  // absolute
-    double Max = 0.0;
-    double L1 = 0.0;
-    double L2 = 0.0;
-};
-
-// The errors of one layer. Raises the overflow fault if a sum leaves the double range.
-LayerError ComputeLayerError(const solver::SolverState& s, const solver::FinishedLayer& layer);
-
 // Passes the layers 0..M of a finished state's tables to onLayer, as the stream would pass them.
 void ForEachTableLayer(const solver::SolverState& s, const solver::LayerObserver& onLayer);
-
-// One run's text in one of the layer formats (not the study): leading (the header comments, or
-// JSON's head up to its layers) and the header at construction, then a layer's rows per Layer and
-// an iteration's row per Iteration, and whatever closes the text at Finish.
-class LayerText {
-public:
-    // s is the state the layers come from: read at every layer, for its grid.
-    LayerText(OutputFormat format, const solver::SolverState& s, char decimalSeparator, OutputWriter& out,
-              std::string_view leading = {});
-    void Layer(const solver::FinishedLayer& layer);
-    // Every iteration as it ends (the solver's tick, which computes nothing for it): json counts them.
-    void Tick(std::int32_t layer, std::int32_t iteration);
-    // Every iteration with its largest change and residual: the rows of the iterations format.
-    void Iteration(std::int32_t layer, std::int32_t iteration, double maxChange, double residual);
-    void Finish();
-
-private:
-    void CsvLayer(const solver::FinishedLayer& layer);
-    void JsonLayer(const solver::FinishedLayer& layer);
-
-    OutputFormat format_;
-    const solver::SolverState& s_;
-    char separator_;
-    OutputWriter& out_;
-    // The texts of the x coordinates, written once at layer 0 and reused in every layer:
-    // formatting a double is most of the cost of a csv row.
-    std::string xChars_;
-    std::vector<std::size_t> xStarts_;
-    // JSON's iteration counts of the layers solved but not yet written, {layer, iterations}: from
-    // the stream at most one, since a layer's iterations come just before the layer; from a
-    // finished state's tables all of them, since the whole computation comes first.
-    std::deque<std::pair<std::int32_t, std::int32_t>> pendingIterations_;
-};
 
 }  // namespace cli

@@ -3,7 +3,7 @@
 //
 //   solve  arguments -> input step (StoreInputs, as the window converts its field)
 //          -> the layer stream -> each finished layer into its row of u and y, its errors beside
-//   study  arguments -> cli::RunStudy, the grids of --format study -> one array per column
+//   study  arguments -> analysis::RunStudy, the grids of --format study -> one array per column
 //   trace  arguments -> the layer stream's iterations -> four columns
 //
 // The arrays are allocated before the run (numpy owns them) and the stream writes each layer into
@@ -17,7 +17,6 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -28,10 +27,11 @@
 #include <utility>
 #include <vector>
 
-#include "cli/options.h"
-#include "cli/run_description.h"
-#include "cli/study.h"
-#include "cli/text_formats.h"
+#include "analysis/choices.h"
+#include "analysis/layer_error.h"
+#include "analysis/run_description.h"
+#include "analysis/run_parameters.h"
+#include "analysis/study.h"
 #include "platform/rtl/checked_math.h"
 #include "platform/rtl/decimal_separator.h"
 #include "platform/rtl/display_message.h"
@@ -44,8 +44,16 @@ namespace py = pybind11;
 
 namespace {
 
-// lumbra.ComputeError, made when the module is imported; the module holds the reference.
-PyObject* computeError = nullptr;
+// A failure of the computation, the window's message and what was finished before it: raised
+// with the GIL held, and turned into lumbra.ComputeError by the module's exception translator.
+struct ComputeFailure {
+    std::string Message;
+    py::object Partial;
+};
+
+// lumbra.ComputeError, made when the module is imported. Never destroyed: no destructor may touch
+// a Python object once the interpreter has ended.
+py::exception<ComputeFailure>* computeError = nullptr;
 
 // Raised between layers when a signal handler has set a Python exception (KeyboardInterrupt for
 // Ctrl-C); the exception itself waits in the interpreter until the GIL is held again.
@@ -70,14 +78,19 @@ void RunReleased(Compute&& compute) {
 }
 
 [[noreturn]] void RaiseComputeError(const std::string& message, py::object partial) {
+    throw ComputeFailure{message, std::move(partial)};
+}
+
+// The Python exception of a ComputeFailure: lumbra.ComputeError(message) with its partial.
+void SetComputeError(const ComputeFailure& failure) {
     // The message quotes the user's text, which came from a str and so is UTF-8; "replace" keeps
     // even a stray byte from turning the failure into a different one.
+    const std::string& message = failure.Message;
     py::object text = py::reinterpret_steal<py::object>(
         PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace"));
-    py::object error = py::reinterpret_borrow<py::object>(computeError)(text);
-    error.attr("partial") = std::move(partial);
-    PyErr_SetObject(computeError, error.ptr());
-    throw py::error_already_set();
+    py::object error = py::handle(computeError->ptr())(text);
+    error.attr("partial") = failure.Partial;
+    PyErr_SetObject(computeError->ptr(), error.ptr());
 }
 
 // ---- The arguments -----------------------------------------------------------------------------------
@@ -85,36 +98,18 @@ void RunReleased(Compute&& compute) {
 // TypeError for a sigma that is neither a number nor a text) before anything is computed.
 
 struct Request {
-    cli::Options Options;         // SigmaText (the text converted), Grid, Refinements, TimeRefinement
-    char Separator = '.';         // the separator the text is converted with
+    // SigmaText (the text converted: a number's shortest text, which converts back to it exactly),
+    // DecimalSeparator (the one the text is converted with), Grid, Refinements, TimeRefinement.
+    analysis::RunParameters Run;
     py::object SigmaText;         // the text as given, or None for a number
     py::object DecimalSeparator;  // as given, or None for the locale's
 };
-
-// The shortest text that reads back as exactly v: converting it as the window would gives v again.
-std::string ShortestText(double v) {
-    char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
-}
 
 std::int32_t CheckedSteps(const char* name, long long value, long long high) {
     if (value < 1 || value > high)
         throw py::value_error(std::string(name) + " must be at least 1 and at most " + std::to_string(high) + ", not " +
                               std::to_string(value));
     return static_cast<std::int32_t>(value);
-}
-
-// Selects the layer solver by name; a known solver that this build lacks is named so.
-void StoreSolver(solver::GridOptions& grid, const std::string& name) {
-    if (name == "picard") {
-        grid.Solver = solver::LayerSolver::Picard;
-        return;
-    }
-    if (name == "newton") {
-        grid.Solver = solver::LayerSolver::Newton;
-        return;
-    }
-    throw py::value_error("solver must be 'picard' or 'newton', not '" + name + "'");
 }
 
 Request ReadRequest(const py::object& sigma, long long spaceSteps, long long timeSteps, double eps,
@@ -124,14 +119,14 @@ Request ReadRequest(const py::object& sigma, long long spaceSteps, long long tim
     if (decimalSeparator) {
         if (decimalSeparator->size() != 1)
             throw py::value_error("decimal_separator must be one ASCII character, not '" + *decimalSeparator + "'");
-        r.Separator = (*decimalSeparator)[0];
+        r.Run.DecimalSeparator = (*decimalSeparator)[0];
         r.DecimalSeparator = py::str(*decimalSeparator);
     } else {
-        r.Separator = rtl::LocaleDecimalSeparator();
+        r.Run.DecimalSeparator = rtl::LocaleDecimalSeparator();
         r.DecimalSeparator = py::none();
     }
     if (py::isinstance<py::str>(sigma)) {
-        r.Options.SigmaText = sigma.cast<std::string>();
+        r.Run.SigmaText = sigma.cast<std::string>();
         r.SigmaText = sigma;
     } else {
         if (py::isinstance<py::bool_>(sigma) || !PyNumber_Check(sigma.ptr()))
@@ -139,24 +134,25 @@ Request ReadRequest(const py::object& sigma, long long spaceSteps, long long tim
         const double value = py::float_(sigma);
         if (!std::isfinite(value))
             throw py::value_error("sigma must be finite, not " + std::string(py::str(py::float_(value))));
-        r.Options.SigmaText = ShortestText(value);
-        r.Separator = '.';
+        r.Run.SigmaText = analysis::ShortestText(value);
+        r.Run.DecimalSeparator = '.';
         r.SigmaText = py::none();
     }
-    r.Options.Grid.SpaceSteps = CheckedSteps("space_steps", spaceSteps, cli::MaxSteps);
-    r.Options.Grid.TimeSteps = CheckedSteps("time_steps", timeSteps, cli::MaxSteps);
+    r.Run.Grid.SpaceSteps = CheckedSteps("space_steps", spaceSteps, analysis::MaxSteps);
+    r.Run.Grid.TimeSteps = CheckedSteps("time_steps", timeSteps, analysis::MaxSteps);
     if (!(std::isfinite(eps) && eps > 0.0))
         throw py::value_error("eps must be a finite number above 0, not " + std::string(py::str(py::float_(eps))));
-    r.Options.Grid.Eps = eps;
-    bool known = false;
-    for (const auto form : {solver::ConductivityForm::SumPower, solver::ConductivityForm::MeanPower})
-        if (conductivity == cli::ConductivityName(form)) {
-            r.Options.Grid.Conductivity = form;
-            known = true;
-        }
-    if (!known)
-        throw py::value_error("conductivity must be 'sum-power' or 'mean-power', not '" + conductivity + "'");
-    StoreSolver(r.Options.Grid, solverName);
+    r.Run.Grid.Eps = eps;
+    const auto form = analysis::ParseConductivity(conductivity);
+    if (!form)
+        throw py::value_error("conductivity must be " + analysis::QuotedNames(analysis::ConductivityForms, "'") +
+                              ", not '" + conductivity + "'");
+    r.Run.Grid.Conductivity = *form;
+    const auto layerSolver = analysis::ParseSolver(solverName);
+    if (!layerSolver)
+        throw py::value_error("solver must be " + analysis::QuotedNames(analysis::LayerSolvers, "'") + ", not '" +
+                              solverName + "'");
+    r.Run.Grid.Solver = *layerSolver;
     return r;
 }
 
@@ -166,11 +162,11 @@ py::dict Parameters(const Request& r, const std::optional<double>& sigma) {
     p["sigma_text"] = r.SigmaText;
     p["sigma"] = sigma ? py::object(py::float_(*sigma)) : py::object(py::none());
     p["decimal_separator"] = r.DecimalSeparator;
-    p["conductivity"] = std::string(cli::ConductivityName(r.Options.Grid.Conductivity));
-    p["solver"] = std::string(cli::SolverName(r.Options.Grid));
-    p["space_steps"] = r.Options.Grid.SpaceSteps;
-    p["time_steps"] = r.Options.Grid.TimeSteps;
-    p["eps"] = r.Options.Grid.Eps;
+    p["conductivity"] = std::string(analysis::ConductivityName(r.Run.Grid.Conductivity));
+    p["solver"] = std::string(analysis::SolverName(r.Run.Grid));
+    p["space_steps"] = r.Run.Grid.SpaceSteps;
+    p["time_steps"] = r.Run.Grid.TimeSteps;
+    p["eps"] = r.Run.Grid.Eps;
     return p;
 }
 
@@ -207,8 +203,8 @@ Result Solve(const py::object& sigma, long long spaceSteps, long long timeSteps,
              const std::string& conductivity, const std::string& solverName,
              const std::optional<std::string>& decimalSeparator) {
     const Request r = ReadRequest(sigma, spaceSteps, timeSteps, eps, conductivity, solverName, decimalSeparator);
-    const auto nodes = static_cast<py::ssize_t>(r.Options.Grid.SpaceSteps) + 1;
-    const auto layers = static_cast<py::ssize_t>(r.Options.Grid.TimeSteps) + 1;
+    const auto nodes = static_cast<py::ssize_t>(r.Run.Grid.SpaceSteps) + 1;
+    const auto layers = static_cast<py::ssize_t>(r.Run.Grid.TimeSteps) + 1;
     // Every array at its full size before the run; numpy owns them, the stream fills them.
     py::array_t<double> xArray(nodes), tArray(layers), uArray({layers, nodes}), yArray({layers, nodes});
     py::array_t<std::int32_t> iterationArray(layers);
@@ -230,10 +226,10 @@ Result Solve(const py::object& sigma, long long spaceSteps, long long timeSteps,
     std::optional<double> sigmaValue;
     RunReleased([&] {
         try {
-            solver::StoreInputs(s, r.Options.SigmaText, r.Options.AuxText, r.Separator);
+            solver::StoreInputs(s, r.Run.SigmaText, r.Run.AuxText, r.Run.DecimalSeparator);
             sigmaValue = s.Sigma;
             solver::StreamComputation(
-                s, r.Options.Grid,
+                s, r.Run.Grid,
                 [&](const solver::FinishedLayer& layer) {
                     const auto n = static_cast<py::ssize_t>(layer.Layer);
                     if (n == 0)
@@ -244,7 +240,7 @@ Result Solve(const py::object& sigma, long long spaceSteps, long long timeSteps,
                     // As lumbra-cli holds it back: the computation's own fault comes first.
                     if (!errorFault) {
                         try {
-                            const cli::LayerError e = cli::ComputeLayerError(s, layer);
+                            const analysis::LayerError e = analysis::ComputeLayerError(s, layer);
                             errors[0][n] = e.Max;
                             errors[1][n] = e.L1;
                             errors[2][n] = e.L2;
@@ -292,9 +288,9 @@ py::dict Trace(const py::object& sigma, long long spaceSteps, long long timeStep
     RunReleased([&] {
         try {
             solver::SolverState s;
-            solver::StoreInputs(s, r.Options.SigmaText, r.Options.AuxText, r.Separator);
+            solver::StoreInputs(s, r.Run.SigmaText, r.Run.AuxText, r.Run.DecimalSeparator);
             solver::StreamComputation(
-                s, r.Options.Grid, [](const solver::FinishedLayer&) { CheckSignals(); },
+                s, r.Run.Grid, [](const solver::FinishedLayer&) { CheckSignals(); },
                 [&](std::int32_t layer, std::int32_t iteration, double maxChange, double residual) {
                     layers.push_back(layer);
                     iterations.push_back(iteration);
@@ -321,22 +317,18 @@ py::dict Study(const py::object& sigma, long long spaceSteps, long long timeStep
                const std::string& conductivity, const std::string& solverName, long long refinements,
                long long timeRefinement, const std::optional<std::string>& decimalSeparator) {
     Request r = ReadRequest(sigma, spaceSteps, timeSteps, eps, conductivity, solverName, decimalSeparator);
-    if (refinements < 1 || refinements > cli::MaxRefinements)
-        throw py::value_error("refinements must be at least 1 and at most " + std::to_string(cli::MaxRefinements) +
+    if (refinements < 1 || refinements > analysis::MaxRefinements)
+        throw py::value_error("refinements must be at least 1 and at most " + std::to_string(analysis::MaxRefinements) +
                               ", not " + std::to_string(refinements));
-    r.Options.Refinements = static_cast<int>(refinements);
-    r.Options.TimeRefinement = CheckedSteps("time_refinement", timeRefinement, cli::MaxSteps);
-    r.Options.Format = cli::OutputFormat::Study;
-    try {
-        cli::CheckStudyGrids(r.Options);
-    } catch (const cli::EUsageError& e) {
-        throw py::value_error(e.Message());
-    }
-    std::vector<cli::StudyRow> rows;
+    r.Run.Refinements = static_cast<int>(refinements);
+    r.Run.TimeRefinement = CheckedSteps("time_refinement", timeRefinement, analysis::MaxSteps);
+    if (const auto problem = analysis::CheckStudyGrids(r.Run))
+        throw py::value_error(*problem);
+    std::vector<analysis::StudyRow> rows;
     std::string failure;
     RunReleased([&] {
         try {
-            rows = cli::RunStudy(r.Options, r.Separator, nullptr, CheckSignals);
+            rows = analysis::RunStudy(r.Run, analysis::ConvertInputs(r.Run), {{}, {}, CheckSignals});
         } catch (const rtl::Exception& e) {
             failure = rtl::MessageForDisplay(e.Message());
         }
@@ -358,42 +350,54 @@ py::dict Study(const py::object& sigma, long long spaceSteps, long long timeStep
     columns["time_steps"] = timeColumn;
     columns["h"] = h;
     columns["tau"] = tau;
-    const std::pair<const char*, double cli::LayerError::*> norms[] = {
-        {"max", &cli::LayerError::Max}, {"l1", &cli::LayerError::L1}, {"l2", &cli::LayerError::L2}};
-    for (const auto& [name, norm] : norms) {
+    for (const analysis::StudyNorm& norm : analysis::StudyNorms) {
         py::array_t<double> error(count), order(count);
         for (py::ssize_t k = 0; k < count; ++k) {
-            const auto& row = rows[static_cast<std::size_t>(k)];
-            error.mutable_at(k) = row.Error.*norm;
-            std::optional<double> o;
-            if (k > 0) {
-                const auto& previous = rows[static_cast<std::size_t>(k - 1)];
-                o = cli::ObservedOrder(previous.Error.*norm, row.Error.*norm, previous.H, row.H);
-            }
-            order.mutable_at(k) = o.value_or(std::nan(""));
+            const analysis::StudyRow& row = rows[static_cast<std::size_t>(k)];
+            error.mutable_at(k) = row.Error.*norm.Error;
+            order.mutable_at(k) = (row.Order.*norm.Order).value_or(std::nan(""));
         }
-        columns[py::str(std::string(name) + "_error")] = error;
-        columns[py::str(std::string(name) + "_order")] = order;
+        columns[py::str(std::string(norm.Name) + "_error")] = error;
+        columns[py::str(std::string(norm.Name) + "_order")] = order;
     }
     return columns;
+}
+
+// Defines a function of the module that runs the computation: its keyword arguments are the ones
+// every such function takes, declared here once, with more (the study's) before decimal_separator.
+// The defaults are the window's grid.
+template <class Function, class... More>
+void DefineRunFunction(py::module_& m, const char* name, Function&& function, const char* doc, More&&... more) {
+    const solver::GridOptions grid;
+    m.def(name, std::forward<Function>(function), doc, py::arg("sigma"), py::kw_only(),
+          py::arg("space_steps") = grid.SpaceSteps, py::arg("time_steps") = grid.TimeSteps, py::arg("eps") = grid.Eps,
+          py::arg("conductivity") = std::string(analysis::ConductivityName(grid.Conductivity)),
+          py::arg("solver") = std::string(analysis::SolverName(grid)), std::forward<More>(more)...,
+          py::arg("decimal_separator") = py::none());
 }
 
 }  // namespace
 
 PYBIND11_MODULE(_lumbra, m) {
     m.doc() = "The compiled half of the lumbra package; import lumbra instead.";
-    m.attr("__version__") = std::string(cli::ProgramVersion());
+    m.attr("__version__") = std::string(analysis::ProgramVersion());
 
-    computeError = PyErr_NewExceptionWithDoc(
-        "lumbra.ComputeError",
+    // Registered as lumbra.ComputeError, the name under which the package exports it.
+    computeError = new py::exception<ComputeFailure>(m, "ComputeError", PyExc_ArithmeticError);
+    computeError->attr("__module__") = "lumbra";
+    computeError->attr("__doc__") =
         "The computation failed. str(error) is the message the window's error box shows, and\n"
         "error.partial holds what was finished before the fault: for solve(), a Result with the\n"
         "finished layers (none when a field or the grid failed); for trace(), the iterations so far;\n"
-        "for study(), None.",
-        PyExc_ArithmeticError, nullptr);
-    if (computeError == nullptr)
-        throw py::error_already_set();
-    m.attr("ComputeError") = py::reinterpret_borrow<py::object>(computeError);
+        "for study(), None.";
+    py::register_local_exception_translator([](std::exception_ptr raised) {
+        try {
+            if (raised)
+                std::rethrow_exception(raised);
+        } catch (const ComputeFailure& failure) {
+            SetComputeError(failure);
+        }
+    });
 
     py::class_<Result>(m, "Result",
                        "One run's arrays; row n of u and y and entry n of t and the per-layer arrays "
@@ -416,20 +420,16 @@ PYBIND11_MODULE(_lumbra, m) {
                    " layers>";
         });
 
-    using namespace pybind11::literals;
-    m.def("solve", &Solve,
-          "Solves the exercise on an N x M grid and returns a Result with numpy arrays.\n\n"
-          "sigma is a number, or a text converted as the window converts its field (with\n"
-          "decimal_separator, or the locale's). A failure raises ComputeError.",
-          "sigma"_a, py::kw_only(), "space_steps"_a = 10, "time_steps"_a = 10, "eps"_a = 0.01,
-          "conductivity"_a = "sum-power", "solver"_a = "picard", "decimal_separator"_a = py::none());
-    m.def("trace", &Trace,
-          "Every iteration of layers 1..M as the solver runs it: a dict of arrays layer,\n"
-          "iteration, max_change (the largest change at any node) and residual (the largest\n"
-          "residual of the layer's equations at the new iterate).",
-          "sigma"_a, py::kw_only(), "space_steps"_a = 10, "time_steps"_a = 10, "eps"_a = 0.01,
-          "conductivity"_a = "sum-power", "solver"_a = "picard", "decimal_separator"_a = py::none());
-    m.def("study", &Study, "A grid study, as lumbra-cli --format study: a dict of arrays, one per column.", "sigma"_a,
-          py::kw_only(), "space_steps"_a = 10, "time_steps"_a = 10, "eps"_a = 0.01, "conductivity"_a = "sum-power",
-          "solver"_a = "picard", "refinements"_a = 4, "time_refinement"_a = 4, "decimal_separator"_a = py::none());
+    DefineRunFunction(m, "solve", &Solve,
+                      "Solves the exercise on an N x M grid and returns a Result with numpy arrays.\n\n"
+                      "sigma is a number, or a text converted as the window converts its field (with\n"
+                      "decimal_separator, or the locale's). A failure raises ComputeError.");
+    DefineRunFunction(m, "trace", &Trace,
+                      "Every iteration of layers 1..M as the solver runs it: a dict of arrays layer,\n"
+                      "iteration, max_change (the largest change at any node) and residual (the largest\n"
+                      "residual of the layer's equations at the new iterate).");
+    const analysis::RunParameters study;
+    DefineRunFunction(m, "study", &Study,
+                      "A grid study, as lumbra-cli --format study: a dict of arrays, one per column.",
+                      py::arg("refinements") = study.Refinements, py::arg("time_refinement") = study.TimeRefinement);
 }

@@ -9,10 +9,4 @@ void StoreInputs(SolverState& s, std::string_view sigmaText, std::string_view au
     s.AuxValue = rtl::TextToFloat(auxText, decimalSeparator);
 }
 
-void RunComputeCommand(SolverState& s, std::string_view sigmaText, std::string_view auxText, char decimalSeparator,
-                       const GridOptions& grid) {
-    StoreInputs(s, sigmaText, auxText, decimalSeparator);
-    RunComputation(s, grid);
-}
-
 }  // namespace solver

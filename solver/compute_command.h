@@ -1,6 +1,6 @@
 #pragma once
-// The compute command after its first step (which enables the graph button, a matter of the window):
-// the input step reads the two fields into SolverState, then the computation runs.
+// The compute command's input step (after its first, which enables the graph button, a matter of
+// the window): the two fields into SolverState. RunComputation (solver.h) then runs the computation.
 
 #include <string_view>
 
@@ -12,9 +12,5 @@ namespace solver {
 // Sigma from sigmaText, then AuxValue from auxText. A text that fails to convert raises its
 // conversion error and leaves its field (and everything after it) unchanged.
 void StoreInputs(SolverState& s, std::string_view sigmaText, std::string_view auxText, char decimalSeparator);
-
-// StoreInputs, then RunComputation: what the compute button does after enabling the graph button.
-void RunComputeCommand(SolverState& s, std::string_view sigmaText, std::string_view auxText, char decimalSeparator,
-                       const GridOptions& grid = {});
 
 }  // namespace solver

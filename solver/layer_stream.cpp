@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/rtl/exception.h"
-#include "solver/newton.h"
+#include "solver/layer_dispatch.h"
 #include "solver/scheme.h"
 
 namespace solver {

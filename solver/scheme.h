@@ -12,14 +12,19 @@
 #include <string>
 
 #include "platform/rtl/checked_math.h"
-#include "solver/solver.h"
 #include "solver/solver_state.h"
+#include "solver/tridiagonal.h"
+#include "solver/vocabulary.h"
 
 namespace solver::scheme {
 
-// Everything of SetUpProblem but the tables U and Y, which are left as they are: the stream keeps
-// its layers elsewhere.
-void SetUpGrid(SolverState& s, const GridOptions& grid);
+// SetUpProblem's grid: Eps, the interval, the steps, the work arrays' lengths, XNodes and TLayers.
+// withTables gives U and Y their lengths (the window's steps); without, both are emptied (the stream
+// keeps its layers elsewhere). Defined in scheme.cpp.
+void SetUpGrid(SolverState& s, const GridOptions& grid, bool withTables = false);
+
+// The self-similar profile for sigma at coordinate x and absolute time t (SelfSimilarValue).
+double ProfileValue(double sigma, double x, double t);
 
 // The self-similar profile at time t at the nodes 0..N of s, into out[0..N], node by node: a fault
 // leaves the nodes before it written. b carries B = (Sigma/((Sigma+2)*2))^(1/Sigma) from one call
@@ -138,7 +143,7 @@ double EvaluateLayer(Conductivity& conductivity, double factor, std::int32_t n, 
 // where k- and k+ are the conductivities of the interfaces (j-1, j) and (j, j+1), taken from the
 // previous iterate (Picard iteration; the first iterate is the previous layer). Each iteration is
 // the tridiagonal system -CoefA[j] U[j-1] + CoefC[j] U[j] - CoefB[j] U[j+1] = RhsF[j], solved by
-// the sweep U[l] = Alpha[l+1] U[l+1] + Beta[l+1]. The coefficients are non-negative and
+// the sweep (tridiagonal.h) U[l] = Alpha[l+1] U[l+1] + Beta[l+1]. The coefficients are non-negative and
 // CoefC = CoefA + CoefB + 1, so 0 <= Alpha < 1 and every divisor is at least 1 + CoefB: no
 // pivoting is needed. A layer is finished at the first iteration whose largest change over all
 // nodes, the two ends included, is at most Eps.
@@ -152,7 +157,6 @@ template <class Conductivity>
 void SolveLayer(SolverState& s, Conductivity& conductivity, double factor, std::int32_t i, const double* previous,
                 double* cur, const IterationObserver& onIteration, const IterationTick& onTick) {
     using rtl::CheckedAdd;
-    using rtl::CheckedDivide;
     using rtl::CheckedMul;
     using rtl::CheckedSub;
     const std::int32_t n = s.SpaceSteps;
@@ -175,34 +179,34 @@ void SolveLayer(SolverState& s, Conductivity& conductivity, double factor, std::
     while (maxChange > s.Eps) {
         if (++iterations > MaxIterationsPerLayer)
             RaiseNotSettled(i, maxChange);
-        // Coefficients and forward elimination in one pass: the elimination's chain of divisions
+        // Each row formed as the elimination reaches it: the elimination's chain of divisions
         // overlaps the next interfaces' logarithms and exponentials.
         alpha[1] = 0.0;
         beta[1] = 0.0;
         double left = n > 1 ? conductivity(iterate[1], iterate[0]) : 0.0;
-        for (std::int32_t j = 1; j < n; ++j) {
-            const double a = CheckedMul(factor, left);
-            const double right = conductivity(iterate[j], iterate[j + 1]);
-            const double b = CheckedMul(factor, right);
-            const double c = CheckedAdd(CheckedAdd(a, b), 1.0);
-            coefA[j] = a;
-            coefB[j] = b;
-            coefC[j] = c;
-            left = right;
-            const double d = CheckedSub(c, CheckedMul(a, alpha[j]));
-            alpha[j + 1] = CheckedDivide(b, d);
-            beta[j + 1] = CheckedDivide(CheckedAdd(CheckedMul(beta[j], a), rhsF[j]), d);
-        }
+        EliminateForward(
+            n,
+            [&](std::int32_t j) {
+                const double a = CheckedMul(factor, left);
+                const double right = conductivity(iterate[j], iterate[j + 1]);
+                const double b = CheckedMul(factor, right);
+                const double c = CheckedAdd(CheckedAdd(a, b), 1.0);
+                coefA[j] = a;
+                coefB[j] = b;
+                coefC[j] = c;
+                left = right;
+                return TridiagonalRow{a, b, c, rhsF[j]};
+            },
+            alpha, beta);
         // Back substitution with the largest change taken on the way (the maximum of the same set
         // of changes, whatever the order).
         maxChange = std::fabs(CheckedSub(cur[0], iterate[0]));
         maxChange = std::max(maxChange, std::fabs(CheckedSub(cur[n], iterate[n])));
-        for (std::int32_t l = n - 1; l >= 1; --l) {
-            cur[l] = CheckedAdd(CheckedMul(alpha[l + 1], cur[l + 1]), beta[l + 1]);
+        SubstituteBack(n, alpha, beta, cur, [&](std::int32_t l) {
             const double change = std::fabs(CheckedSub(cur[l], iterate[l]));
             if (change > maxChange)
                 maxChange = change;
-        }
+        });
         if (onIteration)
             onIteration(i, iterations, maxChange, EvaluateLayer(conductivity, factor, n, previous, cur));
         if (onTick)

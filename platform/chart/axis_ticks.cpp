@@ -198,16 +198,16 @@ Placed MultiplesOf(Step s, double lo, double hi) {
 }
 
 // Round steps for lo < hi, at most about intervals of them, and never fewer than two ticks
-// while a finer step exists.
-Placed LinearTicks(double lo, double hi, int intervals) {
+// while a finer step exists (for whole numbers, one of at least 1).
+Placed LinearTicks(double lo, double hi, int intervals, bool wholeNumbers = false) {
     const double n = std::max(intervals, 2);
     const double span = hi - lo;
     // A span beyond the largest double (-1e308..1e308) is divided before it is formed.
     double raw = std::isfinite(span) ? span / n : hi / n - lo / n;
-    raw = std::max(raw, Smallest);
+    raw = std::max(raw, wholeNumbers ? 1.0 : Smallest);
     Step s = RoundStepAbove(raw);
     Placed placed = MultiplesOf(s, lo, hi);
-    while (placed.values.size() < 2 && !IsFinest(s)) {
+    while (placed.values.size() < 2 && !IsFinest(s) && !(wholeNumbers && s.Exponent == 0 && s.Factor == 1)) {
         s = Finer(s);
         placed = MultiplesOf(s, lo, hi);
     }
@@ -356,7 +356,8 @@ double AxisLayout::Fraction(double v) const {
 double AxisLayout::Min() const { return Logarithmic ? std::max(std::pow(10.0, Lo), Smallest) : Lo; }
 double AxisLayout::Max() const { return Logarithmic ? std::min(std::pow(10.0, Hi), Largest) : Hi; }
 
-AxisLayout PlaceAxisTicks(double lo, double hi, bool logarithmic, int maxTicks, char decimalSeparator) {
+AxisLayout PlaceAxisTicks(double lo, double hi, bool logarithmic, int maxTicks, char decimalSeparator,
+                          bool wholeNumbers) {
     AxisLayout a;
     a.Logarithmic = logarithmic;
     a.HasData = true;
@@ -365,9 +366,14 @@ AxisLayout PlaceAxisTicks(double lo, double hi, bool logarithmic, int maxTicks, 
     Placed placed;
     if (logarithmic) {
         placed = LogTicks(a, lo, hi, maxTicks);
+    } else if (wholeNumbers && hi - lo < 2.0 && std::abs(lo) < 1e15 && std::abs(hi) < 1e15) {
+        // Counts that barely vary: one whole number either side keeps two ticks in view.
+        a.Lo = lo - 1.0;
+        a.Hi = hi + 1.0;
+        placed = LinearTicks(a.Lo, a.Hi, maxTicks, true);
     } else {
         SetLinearRange(a, lo, hi);
-        placed = LinearTicks(a.Lo, a.Hi, maxTicks);
+        placed = LinearTicks(a.Lo, a.Hi, maxTicks, wholeNumbers && std::abs(lo) < 1e15 && std::abs(hi) < 1e15);
     }
     WriteLabels(a, placed, decimalSeparator);
     return a;

@@ -48,7 +48,11 @@ struct AxisLayout {
 };
 
 // The ticks of an axis that spans the values lo..hi (lo <= hi, both finite; on a logarithmic
-// axis both positive), with no more than about maxTicks of them (at least 2).
-AxisLayout PlaceAxisTicks(double lo, double hi, bool logarithmic, int maxTicks, char decimalSeparator);
+// axis both positive), with no more than about maxTicks of them (at least 2). An axis of whole
+// numbers (counts, such as iterations) has its linear ticks at whole numbers only, a step of at
+// least 1, and spans at least lo - 1 .. hi + 1 where lo and hi are less than 2 apart, so that it
+// still shows two ticks.
+AxisLayout PlaceAxisTicks(double lo, double hi, bool logarithmic, int maxTicks, char decimalSeparator,
+                          bool wholeNumbers = false);
 
 }  // namespace chart

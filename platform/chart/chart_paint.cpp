@@ -3,6 +3,7 @@
 #include "platform/chart/plot_layout.h"
 #include "platform/graphics/qt_color.h"
 
+#include <QFont>
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPen>
@@ -24,10 +25,6 @@ namespace {
 
 // Drawing works in plain double arithmetic: every value a series holds is finite (AddXY rejects
 // the rest) and the axis ranges are never empty, so no operation here can fault.
-
-constexpr int EmptyTitleRoom = 4;  // the room an empty title still takes at the top
-constexpr int LegendGap = 8;       // pixels between the plot's labels and the legend
-constexpr int LegendSymbol = 12;   // width of a legend entry's colour box
 
 using graphics::ToQColor;
 
@@ -65,46 +62,33 @@ void DrawBackground(QPainter& p, const QRect& r, const TChart& chart) {
     }
 }
 
-// Returns the room below the title.
-QRect DrawTitle(QPainter& p, QRect r, const TChart& chart) {
-    std::vector<QString> lines;
-    if (chart.Title.Visible)
-        for (int k = 0; k < chart.Title.Text.Count(); ++k)
-            if (!chart.Title.Text[k].empty())
-                lines.push_back(QString::fromUtf8(chart.Title.Text[k]));
-    if (lines.empty()) {
-        r.setTop(r.top() + EmptyTitleRoom);
-        return r;
-    }
-    const QFontMetrics fm = p.fontMetrics();
-    p.setPen(Qt::black);
-    int y = r.top();
-    for (const QString& line : lines) {
-        p.drawText(QRect(r.left(), y, r.width(), fm.height()), Qt::AlignHCenter | Qt::AlignTop, line);
-        y += fm.height();
-    }
-    r.setTop(y + EmptyTitleRoom);
-    return r;
+QRect ToQRect(const LayoutRect& r) { return {r.Left, r.Top, r.Width, r.Height}; }
+
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text); }
+
+// The painter's font at scale times its size (scale < 1: a text the layout found too long).
+void ScaleFont(QPainter& p, double scale) {
+    if (scale >= 1.0)
+        return;
+    QFont font = p.font();
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * scale);
+    else
+        font.setPixelSize(std::max(1, static_cast<int>(font.pixelSize() * scale)));
+    p.setFont(font);
 }
 
-struct LegendEntry {
-    QString text;
-    QColor color;
-    const TChartSeries* series;
-};
-
-std::vector<LegendEntry> LegendEntries(const TChart& chart) {
-    std::vector<LegendEntry> entries;
-    if (!chart.Legend.Visible)
-        return entries;
-    for (int k = 0; k < chart.SeriesCount(); ++k) {
-        const TChartSeries& s = chart.Series(k);
-        if (!s.ShowInLegend || (s.Count() == 0 && !chart.Legend.LineSymbols))
-            continue;
-        const std::string& name = s.Title.empty() ? s.Name : s.Title;
-        entries.push_back({QString::fromUtf8(name), ToQColor(s.SeriesColor), &s});
+// A line that would not fit even alone is drawn in a smaller font, as the layout measured it.
+void DrawTitle(QPainter& p, const std::vector<TitleLine>& title) {
+    if (title.empty())
+        return;
+    p.setPen(Qt::black);
+    for (const TitleLine& line : title) {
+        p.save();
+        ScaleFont(p, line.Scale);
+        p.drawText(ToQRect(line.Rect), Qt::AlignHCenter | Qt::AlignTop, FromUtf8(line.Text));
+        p.restore();
     }
-    return entries;
 }
 
 QPen LinePen(const TChartSeries& s, const QColor& color) {
@@ -115,24 +99,24 @@ QPen LinePen(const TChartSeries& s, const QColor& color) {
 }
 
 // An entry's symbol: a colour box, or a stretch of the series' line with a mark in its middle.
-void DrawLegendSymbol(QPainter& p, const QRect& symbol, const LegendEntry& e, bool lineSymbols) {
+void DrawLegendSymbol(QPainter& p, const QRect& symbol, const TChartSeries& s, bool lineSymbols) {
+    const QColor color = ToQColor(s.SeriesColor);
     if (!lineSymbols) {
-        p.setBrush(e.color);
+        p.setBrush(color);
         p.drawRect(symbol);
         return;
     }
-    const TChartSeries& s = *e.series;
     const int y = symbol.center().y();
     p.save();
     if (s.JoinsPoints()) {
-        p.setPen(LinePen(s, e.color));
+        p.setPen(LinePen(s, color));
         p.drawLine(symbol.left(), y, symbol.right(), y);
     }
     if (s.Pointer.Visible) {
         const int h = std::max(s.Pointer.HorizSize, 0), v = std::max(s.Pointer.VertSize, 0);
         const QRect mark(symbol.center().x() - h, y - v, 2 * h, 2 * v);
         p.setPen(Qt::black);
-        p.setBrush(e.color);
+        p.setBrush(color);
         if (s.Pointer.Style == psCircle)
             p.drawEllipse(mark);
         else
@@ -141,44 +125,25 @@ void DrawLegendSymbol(QPainter& p, const QRect& symbol, const LegendEntry& e, bo
     p.restore();
 }
 
-// Takes the legend's room at the right of r and draws it there, level with the room's top.
-QRect DrawLegend(QPainter& p, QRect r, const std::vector<LegendEntry>& entries, bool lineSymbols) {
-    if (entries.empty())
-        return r;
-    const QFontMetrics fm = p.fontMetrics();
-    int textWidth = 0;
-    for (const LegendEntry& e : entries)
-        textWidth = std::max(textWidth, fm.horizontalAdvance(e.text));
-    const int pad = 4;
-    const int symbolWidth = lineSymbols ? 2 * LegendSymbol : LegendSymbol;
-    const int rowHeight = fm.height();
-    const int width = pad + symbolWidth + pad + textWidth + pad;
-    const int height = pad + rowHeight * static_cast<int>(entries.size()) + pad;
-    const QRect box(r.right() - width - 2, r.top(), width, std::min(height, r.height() - 2));
-
+// The legend's box with its shadow, and its entries, where the layout placed them.
+void DrawLegend(QPainter& p, const TChart& chart, const ChartLayout& layout) {
+    if (layout.LegendEntries.empty())
+        return;
+    const QRect box = ToQRect(layout.LegendBox);
     p.save();
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 96));
-    p.drawRect(box.translated(2, 2));  // the legend's shadow
+    p.drawRect(box.translated(LegendShadow, LegendShadow));
     p.setPen(Qt::black);
     p.setBrush(Qt::white);
     p.drawRect(box);
     p.setClipRect(box);
-    int y = box.top() + pad;
-    for (const LegendEntry& e : entries) {
-        const QRect symbol(box.left() + pad, y + (rowHeight - 8) / 2, symbolWidth, 8);
-        DrawLegendSymbol(p, symbol, e, lineSymbols);
-        p.drawText(QRect(symbol.right() + pad + 1, y, textWidth + pad, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   e.text);
-        y += rowHeight;
+    for (const LegendEntry& e : layout.LegendEntries) {
+        DrawLegendSymbol(p, ToQRect(e.Symbol), chart.Series(e.Series), chart.Legend.LineSymbols);
+        p.drawText(ToQRect(e.Label), Qt::AlignLeft | Qt::AlignVCenter, FromUtf8(e.Text));
     }
     p.restore();
-
-    r.setRight(box.left() - LegendGap);
-    return r;
 }
-
-QString FromUtf8(std::string_view text) { return QString::fromUtf8(text); }
 
 // A point that an axis cannot show (a value <= 0 on a logarithmic axis) is left out, and so are
 // the segments to and from it.
@@ -300,8 +265,6 @@ void DrawSeries(QPainter& p, const TChart& chart, const PlotLayout& f) {
     }
 }
 
-QRect ToQRect(const LayoutRect& r) { return {r.Left, r.Top, r.Width, r.Height}; }
-
 void DrawWalls(QPainter& p, const TChart& chart, const QRect& front, const QPoint& depth) {
     auto fill = [&](const TChartWall& wall, const QPolygon& shape) {
         if (wall.Color == clNone || wall.Brush.Style == bsClear)
@@ -364,11 +327,16 @@ void DrawAxes(QPainter& p, const PlotLayout& f, const QRect& plot, const QPoint&
 // The bottom axis' title centred below its labels; the left axis' title read from bottom to top.
 void DrawAxisTitles(QPainter& p, const TChart& chart, const PlotLayout& f) {
     p.setPen(Qt::black);
-    if (!chart.BottomAxis.Title.empty())
+    if (!chart.BottomAxis.Title.empty()) {
+        p.save();
+        ScaleFont(p, f.BottomTitleScale);
         p.drawText(ToQRect(f.BottomTitle), Qt::AlignHCenter | Qt::AlignTop, FromUtf8(chart.BottomAxis.Title));
+        p.restore();
+    }
     if (!chart.LeftAxis.Title.empty()) {
         const LayoutRect& r = f.LeftTitle;
         p.save();
+        ScaleFont(p, f.LeftTitleScale);
         p.translate(r.Left, r.Top + r.Height);
         p.rotate(-90.0);
         p.drawText(QRect(0, 0, r.Height, r.Width), Qt::AlignHCenter | Qt::AlignTop, FromUtf8(chart.LeftAxis.Title));
@@ -396,11 +364,19 @@ void PaintChart(QPainter& p, const TChart& chart, QRect rect) {
     DrawBackground(p, r, chart);
     const int border = std::max(chart.BorderWidth, 0);
     r.adjust(border, border, -border, -border);
-    r = DrawTitle(p, r, chart);
-    r = DrawLegend(p, r, LegendEntries(chart), chart.Legend.LineSymbols);
+    const ChartLayout layout = LayOutChart(chart, {rect.left(), rect.top(), rect.width(), rect.height()},
+                                           {r.left(), r.top(), r.width(), r.height()}, MetricsOf(p.fontMetrics()));
+    DrawTitle(p, layout.Title);
+    DrawLegend(p, chart, layout);
 
-    const PlotLayout f =
-        LayOutPlot(chart, {r.left(), r.top(), r.width(), r.height()}, MetricsOf(p.fontMetrics()), rect.width());
+    const PlotLayout& f = layout.Plot;
+    if (!f.NothingToDraw.empty()) {
+        // In the plot's place, instead of an empty axis that would suggest a range.
+        p.setPen(Qt::black);
+        p.drawText(ToQRect(layout.PlotRoom), Qt::AlignCenter | Qt::TextWordWrap, FromUtf8(f.NothingToDraw));
+        p.restore();
+        return;
+    }
     if (!f.Drawable) {
         p.restore();
         return;

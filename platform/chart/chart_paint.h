@@ -4,8 +4,9 @@
 //
 // What a chart looks like, from the outside in: a raised bevel of BevelWidth pixels, the background
 // (a vertical gradient from Gradient.StartColor to Gradient.EndColor), a margin of BorderWidth
-// pixels, the title's lines, the legend at the right (the series that hold points), and the plot as
-// LayOutPlot (plot_layout.h) places it: automatic axes that span every point, linear or
+// pixels, the title's lines (wrapped to the width), the legend at the right or, where the chart is
+// too narrow for that, below (the series that hold points), and the plot, all as LayOutChart
+// (plot_layout.h) places them: automatic axes that span every point, linear or
 // logarithmic, with their titles; walls, grid, axes and the series drawn on the back plane of a shallow 3-D box
 // whose depth is Chart3DPercent of the plot's width. Every point is drawn in its own colour: a line
 // series draws the segment that leads to the point, a series with a visible pointer a mark at it.

@@ -69,6 +69,7 @@ struct TChartAxis {
     double Maximum = 1.0;
     double Padding = 0.0;  // the fraction of the range's span added at either end (of the span of
                            // its logarithm on a logarithmic axis)
+    bool WholeNumbers = false;  // the values are counts: a linear axis has ticks at whole numbers only
 };
 
 class TChart {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -366,6 +367,232 @@ TEST(PlotLayout, PaddingKeepsThePointsAndTheirMarksOffTheFrame) {
                 EXPECT_LT(f.YPixel(v) + 3, f.Plot.Bottom() - 1);
             }
         }
+}
+
+
+// Ticks of an axis that counts (iterations) fall on whole numbers only, at least two of them,
+// however few or many the counts; without the flag the same range has fractional ticks.
+TEST(PlotLayout, WholeNumberAxesTickAtWholeNumbersOnly) {
+    const Range ranges[] = {{0.92, 3.08}, {1, 1}, {0.96, 2.04}, {1, 5}, {-0.2, 40.2}, {1, 10000}, {3, 4}};
+    for (const Range& r : ranges)
+        for (const int maxTicks : {2, 6, 16, 40}) {
+            SCOPED_TRACE(testing::Message() << r.lo << " .. " << r.hi << ", " << maxTicks << " ticks");
+            const AxisLayout a = PlaceAxisTicks(r.lo, r.hi, false, maxTicks, ',', true);
+            ASSERT_GE(a.Ticks.size(), 2u);
+            EXPECT_LE(a.Min(), r.lo);
+            EXPECT_GE(a.Max(), r.hi);
+            for (const AxisTick& t : a.Ticks) {
+                EXPECT_EQ(t.Value, std::round(t.Value)) << t.Label;
+                EXPECT_EQ(t.Label.find(','), std::string::npos) << t.Label;
+            }
+        }
+    // The iterations of a figure, 1 to 3, padded: 1, 2 and 3 where a plain axis shows 1.0, 1.2 ...
+    EXPECT_EQ(Labels(PlaceAxisTicks(0.92, 3.08, false, 16, '.', true)), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_NE(Labels(PlaceAxisTicks(0.92, 3.08, false, 16, '.', false)), (std::vector<std::string>{"1", "2", "3"}));
+
+    // Through the chart's axis setting.
+    TChart c;
+    c.BottomAxis.WholeNumbers = true;
+    c.BottomAxis.Padding = 0.04;
+    FillChart(c, 1, 3);
+    for (const AxisTick& t : LayOutPlot(c, Room, FixedPitch(), ChartWidth).X.Ticks)
+        EXPECT_EQ(t.Value, std::round(t.Value)) << t.Label;
+}
+
+// The ranks a crowded logarithmic axis keeps its labels by: the ends first, then decades, then 5,
+// 2, 3, 4, 1.5, 6, 8, 2.5 and 1.2 times a decade; within a decade or two, decades, 5 and 2.
+TEST(PlotLayout, LogarithmicTicksAreRankedByHowRoundTheyAre) {
+    const AxisLayout within = PlaceAxisTicks(0.11, 0.95, true, 20, '.');
+    const std::map<std::string, int> expected = {{"0.12", -1}, {"0.15", 5}, {"0.2", 2}, {"0.25", 8}, {"0.3", 3},
+                                                 {"0.4", 4},   {"0.5", 1},  {"0.6", 6}, {"0.8", -1}};
+    std::map<std::string, int> ranks;
+    for (const AxisTick& t : within.Ticks)
+        ranks[t.Label] = t.Rank;
+    EXPECT_EQ(ranks, expected);
+
+    const AxisLayout decades = PlaceAxisTicks(0.01, 10, true, 20, '.');
+    for (const AxisTick& t : decades.Ticks) {
+        const char first = t.Label[t.Label.find_first_not_of("0.")];
+        EXPECT_EQ(t.Rank, first == '1' ? 0 : first == '5' ? 1 : 2) << t.Label;
+    }
+}
+
+// A crowded axis drops a label only where it would come within the gap of a kept one, and of two
+// that clash keeps the one of lower rank; the ends and the decades stay whatever they clash with.
+TEST(PlotLayout, CrowdedLabelsGiveWayByRankAtTheGapsDistance) {
+    // Labels 10 pixels wide along an axis of 1000 pixels over 0..3 in log10 (1 to 1000), so that
+    // log10(v) * 1000 / 3 is a tick's pixel; the gap is 12, so centres 22 pixels apart just clear.
+    auto axis = [](std::vector<AxisTick> ticks) {
+        AxisLayout a;
+        a.Logarithmic = true;
+        a.Lo = 0.0;
+        a.Hi = 3.0;
+        a.Ticks = std::move(ticks);
+        a.LabelWidth = 10;
+        return a;
+    };
+    auto at = [](double pixel) { return std::pow(10.0, pixel * 3.0 / 1000.0); };
+    auto labels = [](const AxisLayout& a) {
+        std::vector<std::string> kept;
+        for (const AxisTick& t : a.Ticks)
+            kept.push_back(t.Label);
+        return kept;
+    };
+    const auto size = [](const std::string&) { return 10; };
+    const struct {
+        std::vector<AxisTick> ticks;
+        std::vector<std::string> kept;
+    } cases[] = {
+        // 22 pixels apart clear one another; 21 do not, and the lower rank (5 before 2) stays.
+        {{{at(0), "end", -1}, {at(300), "five", 1}, {at(322), "two", 2}, {at(999), "end2", -1}},
+         {"end", "five", "two", "end2"}},
+        {{{at(0), "end", -1}, {at(300), "five", 1}, {at(321), "two", 2}, {at(999), "end2", -1}},
+         {"end", "five", "end2"}},
+        {{{at(0), "end", -1}, {at(300), "two", 2}, {at(321), "five", 1}, {at(999), "end2", -1}},
+         {"end", "five", "end2"}},
+        // A decade stays beside an end it clashes with; a 3 between two kept labels gives way.
+        {{{at(0), "end", -1}, {at(10), "decade", 0}, {at(500), "five", 1}, {at(515), "three", 3}, {at(999), "end2", -1}},
+         {"end", "decade", "five", "end2"}},
+        // Nothing clashes: every label stays.
+        {{{at(0), "a", -1}, {at(100), "b", 8}, {at(200), "c", 9}, {at(999), "d", -1}}, {"a", "b", "c", "d"}},
+    };
+    for (const auto& c : cases) {
+        AxisLayout a = axis(c.ticks);
+        ThinCrowdedLabels(a, 1000, 12, size);
+        EXPECT_EQ(labels(a), c.kept);
+    }
+}
+
+// A figure's chart, as lumbra-cli sets one up: white and flat, a border of 4, line symbols in the
+// legend (one of them a key without points), titled axes and a title as long as the solution
+// figure's.
+void SetUpFigureChart(TChart& c, const std::string& title, int entries) {
+    c.View3D = false;
+    c.BevelOuter = bvNone;
+    c.BorderWidth = 4;
+    c.Legend.LineSymbols = true;
+    c.Title.Text.Add(title);
+    c.BottomAxis.Title = "x";
+    c.LeftAxis.Title = "u";
+    c.BottomAxis.Padding = c.LeftAxis.Padding = 0.04;
+    for (int k = 0; k < entries; ++k) {
+        auto& s = c.AddSeries(std::make_unique<TLineSeries>());
+        s.Title = k + 1 == entries ? "reference" : "t = 1." + std::to_string(k);
+        if (k + 1 < entries)
+            for (int j = 0; j <= 10; ++j)
+                s.AddXY(-2.2 + 0.44 * j, 0.5 - 0.05 * std::abs(j - 5) - 0.01 * k, "", clRed);
+    }
+}
+
+bool Inside(const LayoutRect& r, const LayoutRect& within) {
+    return r.Left >= within.Left && r.Top >= within.Top && r.Right() <= within.Right() &&
+           r.Bottom() <= within.Bottom();
+}
+
+bool Overlap(const LayoutRect& a, const LayoutRect& b) {
+    return a.Left <= b.Right() && b.Left <= a.Right() && a.Top <= b.Bottom() && b.Top <= a.Bottom();
+}
+
+// At every size from 320 x 240 up, the whole title is shown within the chart (wrapped, no line
+// wider than its room), the legend keeps clear of the chart's edge and of the plot with its
+// labels, and a plot remains: at the right while that leaves the plot two thirds of the width,
+// below it otherwise.
+TEST(ChartLayout, TitleAndLegendFitAtEverySize) {
+    const std::string title = "sigma = 2, sum-power conductivity, picard solver, N x M = 10 x 10, eps = 0.01";
+    const std::string study = "Errors at t = 2: sigma = 2, mean-power conductivity, newton solver, "
+                              "first grid N x M = 10 x 10, eps = 1e-09\nNo order guides: the errors do not fall with h";
+    const struct {
+        int width, height;
+        std::string title;
+        int entries;
+        LegendPlace place;
+        std::size_t titleLines;
+    } cases[] = {
+        {320, 240, title, 6, LegendPlace::Below, 2},   {400, 300, title, 6, LegendPlace::Right, 2},
+        {640, 480, title, 6, LegendPlace::Right, 1},   {1600, 1200, title, 6, LegendPlace::Right, 1},
+        {320, 240, study, 5, LegendPlace::Below, 5},   {640, 480, study, 5, LegendPlace::Right, 3},
+        {320, 240, title, 9, LegendPlace::Below, 2},   {8192, 8192, title, 9, LegendPlace::Right, 1},
+        {640, 480, std::string(120, 'w'), 2, LegendPlace::Right, 1},  // a word wider than the chart
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.entries << " entries: "
+                                        << c.title);
+        TChart chart;
+        SetUpFigureChart(chart, c.title, c.entries);
+        const LayoutRect outer{0, 0, c.width, c.height};
+        const LayoutRect inner{4, 4, c.width - 8, c.height - 8};
+        const ChartLayout layout = LayOutChart(chart, outer, inner, FixedPitch());
+
+        // The title: every word of it, in order, on lines within the chart that fit their room.
+        std::string shown, expected = c.title;
+        std::replace(expected.begin(), expected.end(), '\n', ' ');
+        for (const TitleLine& line : layout.Title) {
+            EXPECT_TRUE(Inside(line.Rect, inner)) << line.Text;
+            EXPECT_LE(static_cast<int>(line.Text.size()) * CharWidth * line.Scale, line.Rect.Width + 1e-9) << line.Text;
+            EXPECT_LE(line.Rect.Bottom(), layout.PlotRoom.Top) << line.Text;
+            shown += (shown.empty() ? "" : " ") + line.Text;
+        }
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(layout.Title.size(), c.titleLines);
+
+        // The legend and its shadow, clear of the edge, of the title and of the plot's room.
+        EXPECT_EQ(layout.Legend, c.place);
+        const LayoutRect& box = layout.LegendBox;
+        const LayoutRect shadowed{box.Left, box.Top, box.Width + LegendShadow, box.Height + LegendShadow};
+        EXPECT_TRUE(Inside(shadowed, {LegendEdge, LegendEdge, c.width - 2 * LegendEdge, c.height - 2 * LegendEdge}));
+        EXPECT_FALSE(Overlap(shadowed, layout.PlotRoom));
+        for (const TitleLine& line : layout.Title)
+            EXPECT_FALSE(Overlap(shadowed, line.Rect)) << line.Text;
+        ASSERT_EQ(layout.LegendEntries.size(), static_cast<std::size_t>(c.entries));
+        for (const LegendEntry& e : layout.LegendEntries) {
+            EXPECT_TRUE(Inside(e.Symbol, box)) << e.Text;
+            EXPECT_TRUE(Inside(e.Label, box)) << e.Text;
+            EXPECT_GE(e.Label.Width, static_cast<int>(e.Text.size()) * CharWidth) << e.Text;
+            for (const LegendEntry& other : layout.LegendEntries) {
+                if (&other != &e) {
+                    EXPECT_FALSE(Overlap(e.Label, other.Label)) << e.Text << " on " << other.Text;
+                }
+            }
+        }
+
+        // The plot, its labels and titles, in the room they leave.
+        const PlotLayout& plot = layout.Plot;
+        ASSERT_TRUE(plot.Drawable);
+        EXPECT_GE(plot.Plot.Height, c.height / 5);
+        EXPECT_GE(plot.Plot.Width, c.width / 3);
+        for (const LayoutRect& r : {plot.Plot, plot.LeftTitle, plot.BottomTitle})
+            EXPECT_TRUE(Inside(r, layout.PlotRoom));
+        EXPECT_LE(static_cast<int>(chart.LeftAxis.Title.size()) * CharWidth * plot.LeftTitleScale,
+                  plot.LeftTitle.Height);
+    }
+}
+
+// A logarithmic axis with nothing to place says so in the plot's place, naming the values by the
+// axis' title; one value it can place, a linear axis, or a chart without points say nothing.
+TEST(ChartLayout, NothingToDrawOnALogarithmicAxisIsSaid) {
+    const struct {
+        bool logarithmic;
+        std::vector<double> ys;
+        bool said;
+    } cases[] = {
+        {true, {0.0, 0.0, 0.0}, true},  {true, {0.0, -1.0}, true}, {true, {0.0, 1e-300}, false},
+        {false, {0.0, 0.0}, false},     {true, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ys.size() << " points" << (c.logarithmic ? ", log" : ""));
+        TChart chart;
+        chart.LeftAxis.Logarithmic = c.logarithmic;
+        chart.LeftAxis.Title = "error against the reference";
+        auto& s = chart.AddSeries(std::make_unique<TLineSeries>());
+        for (std::size_t k = 0; k < c.ys.size(); ++k)
+            s.AddXY(1.0 + 0.1 * static_cast<double>(k), c.ys[k], "", clRed);
+        const ChartLayout layout = LayOutChart(chart, {0, 0, 640, 480}, {4, 4, 632, 472}, FixedPitch());
+        if (c.said)
+            EXPECT_EQ(layout.Plot.NothingToDraw, "Nothing to draw: every error against the reference is 0 or below, "
+                                                 "which a logarithmic axis cannot show");
+        else
+            EXPECT_EQ(layout.Plot.NothingToDraw, "");
+    }
 }
 
 }  // namespace

@@ -30,46 +30,23 @@
 #endif
 
 #include "solver/solver.h"
-#include "tests/cli/run_process.h"
-#include "tests/support/cli_environment.h"
+#include "tests/support/run_process.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/support/text.h"
 
 namespace {
 
-using cli_test::ProcessResult;
-using cli_test::RunProcess;
+using lumbra_test::Fields;
+using lumbra_test::Lines;
+using lumbra_test::ProcessResult;
+using lumbra_test::ReadFile;
+using lumbra_test::RunProcess;
 
 const std::vector<std::string> PlainEnv = lumbra_test::PlainEnvironment();
 
 ProcessResult Cli(const std::vector<std::string>& args, const std::vector<std::string>& env = PlainEnv) {
     return RunProcess(LUMBRA_CLI_PATH, args, env);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    EXPECT_EQ(start, text.size()) << "the last line has no newline";
-    return lines;
-}
-
-// The comma-separated fields of a line, an empty one at either end included.
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t end; (end = line.find(',', start)) != std::string::npos; start = end + 1)
-        fields.push_back(line.substr(start, end - start));
-    fields.push_back(line.substr(start));
-    return fields;
 }
 
 double Number(const std::string& text) {
@@ -546,6 +523,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--sigma", "2", "--plot", "png"},
                   "--plot needs a file name ending in .png, .svg or .pdf, not 'png'"},
         UsageCase{{"--sigma", "2", "--plot", "a.png", "--png", "b.png"},
+                  "--plot and --png each ask for the run's one figure: give one of them"},
+        UsageCase{{"--sigma", "2", "--png", "a.png", "--plot", "a.png"},
                   "--plot and --png name the same figure: give one of them"},
         UsageCase{{"--sigma", "2", "--scale", "2"}, "--scale needs --plot, --png or --animate"},
         UsageCase{{"--sigma", "2", "--size", "10x10"}, "--size needs --plot, --png or --animate"},
@@ -657,6 +636,9 @@ TEST(CliUsage, HelpSaysWhatIsSolvedAndListsEveryOption) {
     const ProcessResult help = Cli({"--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_EQ(help.Err, "");
+    // Every line as written: the bounds and defaults in the options' texts are formatted from the
+    // constants that the checks use, and must read as they always have.
+    EXPECT_EQ(help.Out, ReadFile(GOLDEN_DIR "/help.txt"));
     // The problem comes first, right after the usage: the equation, where, from what, against what.
     const std::string problem = help.Out.substr(0, help.Out.find("--sigma TEXT    "));
     for (const char* words :
@@ -1119,7 +1101,7 @@ TEST(CliHeldOutput, AStallingReaderGetsEveryByteOnce) {
                                                "--space-steps", spaceSteps, "--time-steps", "25"};
         const ProcessResult usual = Cli(args);
         ASSERT_EQ(usual.Status, 0) << usual.Err;
-        const ProcessResult stalled = RunProcess(LUMBRA_CLI_PATH, args, PlainEnv, cli_test::Reader::Stalling);
+        const ProcessResult stalled = RunProcess(LUMBRA_CLI_PATH, args, PlainEnv, lumbra_test::Reader::Stalling);
         ASSERT_EQ(stalled.Status, 0) << stalled.Err;
         EXPECT_EQ(stalled.Err, "");
         EXPECT_EQ(stalled.Out.size(), usual.Out.size());
@@ -1149,7 +1131,7 @@ TEST(CliHeldOutput, CtrlCPartWayLeavesStdoutEmptyAndNoFileBehind) {
     const ProcessResult r = RunProcess(
         LUMBRA_CLI_PATH,
         {"--sigma", "2", "--format", "csv", "--progress", "--space-steps", "20000", "--time-steps", "1000000"}, env,
-        cli_test::Reader::Eager, [&](pid_t pid, const std::string& err) {
+        lumbra_test::Reader::Eager, [&](pid_t pid, const std::string& err) {
             if (!signalled && (LastProgressLayer(err) >= 3 || std::chrono::steady_clock::now() > deadline)) {
                 ::kill(pid, SIGINT);
                 signalled = true;

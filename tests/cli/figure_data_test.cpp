@@ -6,15 +6,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "cli/layer_figures.h"
 #include "cli/study_figure.h"
+#include "platform/graphics/graphics.h"
+#include "solver/layer_stream.h"
 
 namespace {
 
 using cli::FigureLine;
-using cli::StudyRow;
+using analysis::StudyRow;
 
 StudyRow Row(double h, double max, double l1, double l2) {
     StudyRow row;
@@ -150,6 +154,182 @@ TEST(LayerFigures, ThinningKeepsTheEnvelopeAndTheEnds) {
     for (int k = 0; k <= 10; ++k)
         few.Add(k / 10.0, k * k);
     EXPECT_EQ(few.Points().X.size(), 11u);
+}
+
+
+// The run a figure is drawn from: options for a figure of the format, and the stream of its layers
+// and iterations fed to LayerFigures as lumbra-cli feeds them.
+struct FigureRun {
+    cli::Options options;
+    std::map<std::int32_t, std::vector<double>> u, y;  // per layer, as the solver finished it
+    std::map<std::int32_t, std::vector<double>> changes, residuals;  // per layer, per iteration
+    std::map<std::int32_t, double> times;
+
+    FigureRun(cli::OutputFormat format, int spaceSteps, int timeSteps) {
+        options.SigmaText = "2";
+        options.Format = format;
+        options.Figure = cli::FigureTarget{"figure.svg", cli::FigureFormat::Svg};
+        options.Grid.SpaceSteps = spaceSteps;
+        options.Grid.TimeSteps = timeSteps;
+    }
+
+    cli::Figure Draw() {
+        cli::LayerFigures figures(options);
+        solver::SolverState s;
+        s.Sigma = 2.0;
+        solver::StreamComputation(
+            s, options.Grid,
+            [&](const solver::FinishedLayer& layer) {
+                u[layer.Layer].assign(layer.U.begin(), layer.U.end());
+                y[layer.Layer].assign(layer.Y.begin(), layer.Y.end());
+                times[layer.Layer] = solver::StartTime + s.TLayers[static_cast<std::size_t>(layer.Layer)];
+                figures.Layer(s, layer);
+            },
+            [&](std::int32_t layer, std::int32_t, double change, double residual) {
+                changes[layer].push_back(change);
+                residuals[layer].push_back(residual);
+                figures.Iteration(layer, static_cast<std::int32_t>(changes[layer].size()), change, residual);
+            });
+        return figures.MakeFigure('.');
+    }
+};
+
+std::string TimeName(double t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "t = %g", t);
+    return text;
+}
+
+// The solution figure pairs each chosen layer's numerical solution (solid, named by its time)
+// with the reference at the same layer (dashed, unnamed, in the same colour), each exactly as the
+// solver finished it; a dashed key names the reference once.
+TEST(LayerFigures, SolutionFigureDrawsTheReferenceDashedBesideTheSolution) {
+    FigureRun run(cli::OutputFormat::Report, 10, 10);
+    const cli::Figure figure = run.Draw();
+    EXPECT_EQ(figure.Title, "sigma = 2, sum-power conductivity, picard solver, N x M = 10 x 10, eps = 0.01");
+    const std::vector<std::int32_t> layers = {0, 3, 5, 8, 10};
+    ASSERT_EQ(figure.Lines.size(), 2 * layers.size() + 1);
+    for (std::size_t k = 0; k < layers.size(); ++k) {
+        SCOPED_TRACE(layers[k]);
+        const FigureLine& reference = figure.Lines[2 * k];
+        const FigureLine& solution = figure.Lines[2 * k + 1];
+        EXPECT_TRUE(reference.Dashed);
+        EXPECT_EQ(reference.Name, "");
+        EXPECT_EQ(reference.Y, run.y[layers[k]]);
+        EXPECT_FALSE(solution.Dashed);
+        EXPECT_EQ(solution.Name, TimeName(run.times[layers[k]]));
+        EXPECT_EQ(solution.Y, run.u[layers[k]]);
+        EXPECT_EQ(solution.X, reference.X);
+        EXPECT_EQ(solution.Color, reference.Color);
+        if (k > 0) {
+            EXPECT_NE(solution.Color, figure.Lines[2 * k - 1].Color);
+        }
+    }
+    // The two differ where the window's scheme misses the reference: the figure must show it.
+    EXPECT_NE(figure.Lines[9].Y, figure.Lines[8].Y);
+    const FigureLine& key = figure.Lines.back();
+    EXPECT_EQ(key.Name, "reference");
+    EXPECT_TRUE(key.Dashed);
+    EXPECT_TRUE(key.X.empty());
+}
+
+// A line thinned for drawing keeps only points it was given: columns that no point falls in add
+// nothing (a line over -2..-1 and 1..2 has no point near x = 0, let alone at (0, 0)).
+TEST(LayerFigures, ThinningAddsNoPointOfItsOwn) {
+    const struct {
+        double x0, x1;
+        int columns;
+        std::vector<std::pair<double, double>> spans;  // x ranges the points fill
+    } cases[] = {
+        {-2.0, 2.0, 100, {{-2.0, -1.0}, {1.0, 2.0}}},
+        {-2.0, 2.0, 641, {{-2.0, -1.9}, {1.9, 2.0}}},
+        {1.0, 3.0, 10, {{1.0, 1.5}, {2.9, 3.0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.columns);
+        cli::LineEnvelope envelope(c.x0, c.x1, c.columns);
+        std::vector<std::pair<double, double>> given;
+        for (const auto& [from, to] : c.spans)
+            for (int k = 0; k <= 10 * c.columns; ++k) {
+                const double x = from + (to - from) * k / (10 * c.columns);
+                given.emplace_back(x, 1.0 + x * x);
+                envelope.Add(x, 1.0 + x * x);
+            }
+        const cli::LinePoints points = envelope.Points();
+        ASSERT_LT(points.X.size(), given.size()) << "thinned";
+        for (std::size_t j = 0; j < points.X.size(); ++j)
+            EXPECT_NE(std::find(given.begin(), given.end(), std::pair{points.X[j], points.Y[j]}), given.end())
+                << "(" << points.X[j] << ", " << points.Y[j] << ") was never given";
+    }
+}
+
+// Without --times the iterations figure shows five layers from layer 1 (layer 0 has no
+// iterations), each layer's largest change solid and its residual dashed in its colour, on an
+// iteration axis of whole numbers, with eps and keys to the two line styles.
+TEST(LayerFigures, IterationsFigureShowsChangeAndResidualOfFiveLayersFromLayerOne) {
+    FigureRun run(cli::OutputFormat::Iterations, 10, 10);
+    run.options.Grid.Eps = 1e-6;
+    const cli::Figure figure = run.Draw();
+    EXPECT_TRUE(figure.XWholeNumbers);
+    EXPECT_TRUE(figure.YLogarithmic);
+    EXPECT_EQ(figure.YTitle, "largest change, residual");
+    const std::vector<std::int32_t> layers = {1, 3, 6, 8, 10};
+    ASSERT_EQ(figure.Lines.size(), 2 * layers.size() + 3);
+    for (std::size_t k = 0; k < layers.size(); ++k) {
+        SCOPED_TRACE(layers[k]);
+        const FigureLine& residual = figure.Lines[2 * k];
+        const FigureLine& change = figure.Lines[2 * k + 1];
+        EXPECT_EQ(change.Name, TimeName(1.0 + layers[k] / 10.0));
+        EXPECT_FALSE(change.Dashed);
+        EXPECT_EQ(change.Y, run.changes[layers[k]]);
+        EXPECT_TRUE(residual.Dashed);
+        EXPECT_EQ(residual.Name, "");
+        EXPECT_EQ(residual.Y, run.residuals[layers[k]]);
+        EXPECT_EQ(residual.Color, change.Color);
+        ASSERT_FALSE(change.X.empty());
+        for (std::size_t j = 0; j < change.X.size(); ++j)
+            EXPECT_EQ(change.X[j], static_cast<double>(j + 1));
+    }
+    const std::string keys[] = {"eps", "largest change", "residual"};
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(figure.Lines[2 * layers.size() + k].Name, keys[k]);
+    EXPECT_EQ(figure.Lines[2 * layers.size()].Y, (std::vector<double>{1e-6, 1e-6}));
+}
+
+// A study's title names everything that tells two studies apart (the solver, eps, the first grid),
+// and where the order guides are left out a note says why, naming sum-power's cause.
+TEST(StudyFigure, TitleNamesTheRunAndANoteSaysWhyTheGuidesAreMissing) {
+    const std::vector<StudyRow> falling = {Row(0.4, 4e-2, 3e-2, 2e-2), Row(0.2, 1e-2, 7e-3, 5e-3)};
+    const std::vector<StudyRow> flat = {Row(0.4, 0.17, 0.48, 0.25), Row(0.2, 0.18, 0.46, 0.25),
+                                        Row(0.1, 0.19, 0.49, 0.26)};
+    const struct {
+        solver::LayerSolver solver;
+        solver::ConductivityForm conductivity;
+        const std::vector<StudyRow>* rows;
+        std::string title, note;
+    } cases[] = {
+        {solver::LayerSolver::Picard, solver::ConductivityForm::SumPower, &flat,
+         "Errors at t = 2: sigma = 2, sum-power conductivity, picard solver, first grid N x M = 20 x 40, eps = 1e-09",
+         "No order guides: the errors do not fall with h (sum-power converges to another equation)"},
+        {solver::LayerSolver::Newton, solver::ConductivityForm::SumPower, &flat,
+         "Errors at t = 2: sigma = 2, sum-power conductivity, newton solver, first grid N x M = 20 x 40, eps = 1e-09",
+         "No order guides: the errors do not fall with h (sum-power converges to another equation)"},
+        {solver::LayerSolver::Newton, solver::ConductivityForm::MeanPower, &flat,
+         "Errors at t = 2: sigma = 2, mean-power conductivity, newton solver, first grid N x M = 20 x 40, eps = 1e-09",
+         "No order guides: the errors do not fall with h"},
+        {solver::LayerSolver::Picard, solver::ConductivityForm::MeanPower, &falling,
+         "Errors at t = 2: sigma = 2, mean-power conductivity, picard solver, first grid N x M = 20 x 40, eps = 1e-09",
+         ""},
+    };
+    for (const auto& c : cases) {
+        cli::Options options;
+        options.SigmaText = "2";
+        options.Grid = {20, 40, 1e-9, c.conductivity, c.solver};
+        const cli::Figure figure = cli::MakeStudyFigure(*c.rows, options);
+        EXPECT_EQ(figure.Title, c.title);
+        EXPECT_EQ(figure.Note, c.note);
+        EXPECT_EQ(Find(figure, "order 1") != nullptr, c.note.empty()) << c.title;
+    }
 }
 
 }  // namespace

@@ -21,15 +21,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/run_process.h"
-#include "tests/support/cli_environment.h"
 #include "tests/support/pixel_probe.h"
+#include "tests/support/run_process.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/support/text.h"
 
 namespace {
 
-using cli_test::ProcessResult;
-using cli_test::RunProcess;
+using lumbra_test::Lines;
+using lumbra_test::ProcessResult;
+using lumbra_test::ReadFile;
+using lumbra_test::RunProcess;
 
 const std::vector<std::string> PlainEnv = lumbra_test::PlainEnvironment();
 
@@ -78,11 +80,6 @@ SvgContents ReadSvg(const std::string& path) {
     if (xml.hasError())
         svg.error = xml.errorString();
     return svg;
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class CliFigure : public testing::Test {
@@ -176,7 +173,7 @@ TEST_F(CliFigure, PdfRendersAsTheChartAndHoldsNoBitmap) {
         GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
     Plot({"--sigma", "2", "--plot", Path("chart.pdf"), "--chart", "window"});
     Plot({"--sigma", "2", "--plot", Path("chart.png"), "--chart", "window"});
-    const std::string bytes = ReadBytes(Path("chart.pdf"));
+    const std::string bytes = ReadFile(Path("chart.pdf"));
     EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
     EXPECT_EQ(bytes.find("/Subtype /Image"), std::string::npos) << "a vector file holds no bitmap";
 
@@ -202,10 +199,7 @@ TEST_F(CliFigure, TheTargetIsReplacedWholeAndNothingElseIsLeft) {
     ASSERT_EQ(::link(target.c_str(), Path("kept").c_str()), 0);
     Plot({"--sigma", "2", "--plot", target, "--chart", "window"});
     EXPECT_EQ(Load(target).size(), QSize(465, 337));
-    std::ifstream kept(Path("kept"));
-    std::string old;
-    std::getline(kept, old);
-    EXPECT_EQ(old, "the previous figure");
+    EXPECT_EQ(ReadFile(Path("kept")), "the previous figure");
     EXPECT_EQ(folder_.Entries(), (std::set<std::string>{"chart.png", "kept"}));
 }
 
@@ -288,7 +282,7 @@ TEST_F(CliFigure, StudyPdfRendersItsLinesAndHoldsNoBitmap) {
     if (::access(PdfToPpm, X_OK) != 0)
         GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
     Plot(StudyArgs(Path("study.pdf")));
-    const std::string bytes = ReadBytes(Path("study.pdf"));
+    const std::string bytes = ReadFile(Path("study.pdf"));
     EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
     EXPECT_EQ(bytes.find("/Subtype /Image"), std::string::npos) << "a vector file holds no bitmap";
     const ProcessResult r =
@@ -373,7 +367,7 @@ TEST_F(CliFigure, TheSolutionFigureShowsTheChosenTimesInEveryFileType) {
         EXPECT_EQ(contents.viewBox, "0 0 640 480");
         for (const std::string& text :
              {names[0], names[1], names[2], std::string("reference"), std::string("x"), std::string("u"),
-              "sigma = 2, sum-power conductivity, picard solver, 10 x " + std::to_string(m) + ", eps = 0.01"})
+              "sigma = 2, sum-power conductivity, picard solver, N x M = 10 x " + std::to_string(m) + ", eps = 0.01"})
             EXPECT_TRUE(contents.texts.contains(QString::fromStdString(text + "|")))
                 << text << " in " << contents.texts.toStdString();
         for (const char* colour : {"#0000ff", "#ff0000", "#008000"})
@@ -389,7 +383,7 @@ TEST_F(CliFigure, TheSolutionFigureShowsTheChosenTimesInEveryFileType) {
 
         if (::access(PdfToPpm, X_OK) != 0)
             continue;
-        const std::string bytes = ReadBytes(Path("u.pdf"));
+        const std::string bytes = ReadFile(Path("u.pdf"));
         EXPECT_EQ(bytes.find("/Subtype /Image"), std::string::npos) << "a vector file holds no bitmap";
         const ProcessResult r =
             RunProcess(PdfToPpm, {"-r", "96", "-png", "-singlefile", Path("u.pdf"), Path("page")}, PlainEnv);
@@ -417,7 +411,7 @@ TEST_F(CliFigure, TheDefaultTimesAreFiveLayersFromFirstToLastInEveryRegime) {
                 EXPECT_GT(CountInPlot(image, colour), 40) << QColor(colour).name().toStdString();
             // The SVG of the finest grid stays small: its lines were thinned to the picture's columns
             // (unthinned, 1000000 segments would take some 40 MB).
-            EXPECT_LT(ReadBytes(Path("u.svg")).size(), 1'000'000u);
+            EXPECT_LT(ReadFile(Path("u.svg")).size(), 1'000'000u);
         }
 }
 
@@ -438,6 +432,33 @@ TEST_F(CliFigure, ErrorsAndIterationsHaveFiguresOfTheirOwn) {
     EXPECT_FALSE(iterations.contains("t = 1|")) << "layer 0 has no iterations";
 }
 
+// What a figure cannot show it says in words: an errors figure of one interval, whose errors are
+// all 0, has nothing for its logarithmic axis; a sum-power study has no order guides. The
+// iterations are counted on whole numbers, and the texts are in the generic sans-serif family,
+// which every SVG viewer has.
+TEST_F(CliFigure, FiguresSayWhatTheyCannotShowInTheGenericSansSerif) {
+    Plot({"--sigma", "2", "--space-steps", "1", "--format", "errors", "--plot", Path("errors.svg")});
+    const QString errors = ReadSvg(Path("errors.svg")).texts;
+    EXPECT_TRUE(errors.contains("Nothing to draw: every error against the reference is 0 or below")) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("|10|")) << "an empty axis from 1 to 10";
+
+    Plot({"--sigma", "2", "--eps", "1e-9", "--refinements", "2", "--format", "study", "--plot", Path("study.svg")});
+    const QString study = ReadSvg(Path("study.svg")).texts;
+    for (const char* text : {"picard solver", "first grid N x M = 10 x 10", "eps = 1e-09", "No order guides"})
+        EXPECT_TRUE(study.contains(text)) << text << " in " << study.toStdString();
+
+    Plot({"--sigma", "2", "--format", "iterations", "--plot", Path("iterations.svg")});
+    const QString iterations = ReadSvg(Path("iterations.svg")).texts;
+    for (const char* text : {"|1|", "|2|", "|3|", "residual|", "largest change|"})
+        EXPECT_TRUE(iterations.contains(text)) << text << " in " << iterations.toStdString();
+    for (const char* fraction : {"|1.0|", "|1.2|", "|1.5|", "|2.5|"})
+        EXPECT_FALSE(iterations.contains(fraction)) << fraction << " in " << iterations.toStdString();
+
+    const std::string bytes = ReadFile(Path("iterations.svg"));
+    EXPECT_NE(bytes.find("font-family=\"sans-serif\""), std::string::npos);
+    EXPECT_EQ(bytes.find("Sans Serif"), std::string::npos);
+}
+
 // A run that fails writes neither its figure nor its animation, whatever stood there before.
 TEST_F(CliFigure, NoFigureIsWrittenWhenTheRunFails) {
     const std::vector<std::vector<std::string>> runs = {
@@ -453,6 +474,34 @@ TEST_F(CliFigure, NoFigureIsWrittenWhenTheRunFails) {
         EXPECT_EQ(r.Out, "");
         EXPECT_EQ(folder_.Entries(), std::set<std::string>{}) << run[1];
     }
+}
+
+// A figure or an animation that replaces a file keeps the file's permissions, whatever the umask;
+// a new one gets those the umask leaves of 0666.
+TEST_F(CliFigure, AReplacedFileKeepsItsPermissions) {
+    const mode_t saved = ::umask(027);
+    const auto modeOf = [](const std::string& path) {
+        struct stat status {};
+        EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+        return std::pair<mode_t, off_t>(status.st_mode & 07777, status.st_size);
+    };
+    for (const char* name : {"u.png", "u.svg", "u.pdf", "u.gif"}) {
+        SCOPED_TRACE(name);
+        const bool animation = std::string(name).ends_with(".gif");
+        std::vector<std::string> run = {
+            "--sigma", "2", "--space-steps", "20", "--time-steps", "5", animation ? "--animate" : "--plot"};
+        std::ofstream(Path(name)) << "old";
+        ASSERT_EQ(::chmod(Path(name).c_str(), 0604), 0);
+        run.push_back(Path(name));
+        Plot(run);
+        EXPECT_EQ(modeOf(Path(name)).first, mode_t{0604});
+        EXPECT_GT(modeOf(Path(name)).second, 3) << "the file was replaced";
+
+        run.back() = Path(std::string("new-") + name);
+        Plot(run);
+        EXPECT_EQ(modeOf(run.back()).first, mode_t{0640});
+    }
+    ::umask(saved);
 }
 
 // --- the animation ----------------------------------------------------------------------------
@@ -508,13 +557,11 @@ TEST_F(CliFigure, TheAnimationIsTheSolutionFigureLayerByLayer) {
         animate.insert(animate.end(), {"--animate", Path("u.gif")});
         animate.insert(animate.end(), c.fps.begin(), c.fps.end());
         Plot(animate);
-        EXPECT_LT(ReadBytes(Path("u.gif")).size(), 2'000'000u);
+        EXPECT_LT(ReadFile(Path("u.gif")).size(), 2'000'000u);
 
         const ProcessResult info = RunProcess(Identify, {"-format", "%T %W %H\n", Path("u.gif")}, PlainEnv);
         ASSERT_EQ(info.Status, 0) << info.Err;
-        std::vector<std::string> lines;
-        for (std::size_t at = 0, end; (end = info.Out.find('\n', at)) != std::string::npos; at = end + 1)
-            lines.push_back(info.Out.substr(at, end - at));
+        const std::vector<std::string> lines = Lines(info.Out);
         EXPECT_EQ(lines.size(), c.frames);
         const std::string expected =
             std::to_string(c.delay) + " " + std::to_string(c.pixels.width()) + " " + std::to_string(c.pixels.height());

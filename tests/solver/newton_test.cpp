@@ -156,20 +156,21 @@ TEST_P(NewtonLineSearch, KeepsHalvedStepsAndNeverRaisesTheResidualByThem) {
     scheme::NewtonWork work;
     work.Resize(s.SpaceSteps);
     ASSERT_TRUE(work.Coarse.empty());
+    scheme::NewtonStepCounts counts;
     std::vector<double> residuals;
     const IterationObserver observe = [&](std::int32_t, std::int32_t, double, double residual) {
         residuals.push_back(residual);
     };
     scheme::WithConductivity(c.Form, c.Sigma, [&](auto conductivity) {
         scheme::SolveLayerNewton(s, work, conductivity, scheme::SweepFactor(s), 1, s.U.Column(0), s.U.Column(1),
-                                 observe, {});
+                                 observe, {}, &counts);
     });
-    EXPECT_GT(work.FineSteps.Halved, 100);
-    EXPECT_LE(work.FineSteps.Picard, 3);
+    EXPECT_GT(counts.Halved, 100);
+    EXPECT_LE(counts.Picard, 3);
     std::int64_t rises = 0;
     for (std::size_t k = 1; k + 1 < residuals.size(); ++k)  // the last step is kept untested (within eps)
         rises += residuals[k] > residuals[k - 1] ? 1 : 0;
-    EXPECT_LE(rises, work.FineSteps.Picard);
+    EXPECT_LE(rises, counts.Picard);
     EXPECT_LT(residuals.back(), 1e-6);
 }
 

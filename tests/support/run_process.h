@@ -1,6 +1,6 @@
 #pragma once
-// Runs a program to its end and keeps what it wrote: the companion's tests drive the real
-// executable, as a user's shell would.
+// Runs a program to its end and keeps what it wrote: the tests drive the real executables, as a
+// user's shell would, in the environment such a shell gives them.
 
 #include <sys/types.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace cli_test {
+namespace lumbra_test {
 
 struct ProcessResult {
     int Status = -1;  // the exit status; -1 if the process did not exit normally
@@ -31,10 +31,16 @@ enum class Reader {
 // and whenever more has arrived.
 using WhileRunning = std::function<void(pid_t pid, const std::string& err)>;
 
+// The environment the tests run the programs in, as a user's shell would start them with nothing
+// set: the C locale, so '.' is the locale's decimal separator, and no display. A sanitizer build's
+// settings pass through to the child, so that its findings reach the test's output.
+// "NAME=value" entries, as RunProcess takes them.
+std::vector<std::string> PlainEnvironment();
+
 // Runs program with args (without the program name) under exactly the environment env
 // ("NAME=value" entries); stdin is /dev/null.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<std::string>& env, Reader reader = Reader::Eager,
                          const WhileRunning& whileRunning = {});
 
-}  // namespace cli_test
+}  // namespace lumbra_test

@@ -1,4 +1,4 @@
-#include "tests/cli/run_process.h"
+#include "tests/support/run_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,9 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 
-namespace cli_test {
+namespace lumbra_test {
 
 namespace {
 
@@ -50,6 +51,14 @@ void StallUntilFull(int fd, int size, pid_t writer) {
 }
 
 }  // namespace
+
+std::vector<std::string> PlainEnvironment() {
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* value = std::getenv(name))
+            env.push_back(std::string(name) + "=" + value);
+    return env;
+}
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<std::string>& env, Reader reader, const WhileRunning& whileRunning) {
@@ -119,4 +128,4 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     return result;
 }
 
-}  // namespace cli_test
+}  // namespace lumbra_test

@@ -91,6 +91,7 @@ struct LumbraFigure {
     int yFixed; /* likewise for the y axis */
     double yMin;
     double yMax;
+    int xWholeNumbers; /* nonzero: the x values are counts, ticked at whole numbers only */
 };
 
 /* The figure drawn and written to the file. Returns 1 when the file was written, 0 otherwise

@@ -1,8 +1,10 @@
-#include "cli/run_description.h"
+#include "analysis/run_description.h"
 
 #include <charconv>
 
-namespace cli {
+#include "analysis/choices.h"
+
+namespace analysis {
 
 namespace {
 
@@ -20,32 +22,27 @@ std::string ShortestText(double v) {
 
 std::string_view ProgramVersion() { return LUMBRA_VERSION; }
 
-std::string_view ConductivityName(solver::ConductivityForm form) {
-    return form == solver::ConductivityForm::MeanPower ? "mean-power" : "sum-power";
-}
-
-std::string_view SolverName(const solver::GridOptions& grid) {
-    return grid.Solver == solver::LayerSolver::Newton ? "newton" : "picard";
-}
-
-Json DescribeRun(const Options& options, const solver::SolverState& fields, char decimalSeparator) {
+Json DescribeRun(std::string_view program, const RunParameters& p, const solver::SolverState& fields) {
     Json parameters = {
-        {"sigma_text", options.SigmaText},
+        {"sigma_text", p.SigmaText},
         {"sigma", fields.Sigma},
-        {"aux_text", options.AuxText},
+        {"aux_text", p.AuxText},
         {"aux", fields.AuxValue},
-        {"decimal_separator", std::string(1, decimalSeparator)},
-        {"conductivity", ConductivityName(options.Grid.Conductivity)},
-        {"solver", SolverName(options.Grid)},
-        {"space_steps", options.Grid.SpaceSteps},
-        {"time_steps", options.Grid.TimeSteps},
-        {"eps", options.Grid.Eps},
+        {"decimal_separator", std::string(1, p.DecimalSeparator)},
+        {"conductivity", ConductivityName(p.Grid.Conductivity)},
+        {"solver", SolverName(p.Grid)},
+        {"space_steps", p.Grid.SpaceSteps},
+        {"time_steps", p.Grid.TimeSteps},
+        {"eps", p.Grid.Eps},
     };
-    if (IsStudy(options.Format)) {
-        parameters["refinements"] = options.Refinements;
-        parameters["time_refinement"] = options.TimeRefinement;
-    }
-    return {{"program", ProgramName}, {"version", ProgramVersion()}, {"parameters", std::move(parameters)}};
+    return {{"program", program}, {"version", ProgramVersion()}, {"parameters", std::move(parameters)}};
+}
+
+Json DescribeStudy(std::string_view program, const RunParameters& p, const solver::SolverState& fields) {
+    Json description = DescribeRun(program, p, fields);
+    description["parameters"]["refinements"] = p.Refinements;
+    description["parameters"]["time_refinement"] = p.TimeRefinement;
+    return description;
 }
 
 std::string HeaderComments(const Json& description) {
@@ -83,4 +80,4 @@ std::string JsonArrayHead(const Json& description, std::string_view key) {
     return head;
 }
 
-}  // namespace cli
+}  // namespace analysis

@@ -1,5 +1,6 @@
-#include "cli/figure_file.h"
+#include "cli/chart/figure_file.h"
 
+#include <QFont>
 #include <QImage>
 #include <QImageWriter>
 #include <QMarginsF>
@@ -55,6 +56,8 @@ bool PaintVector(QPaintDevice& device, const chart::TChart& chart, const LumbraF
         reason = out.errorString();
         return false;
     }
+    if (file.format == LumbraFigureSvg)  // the generic family, which every SVG viewer knows
+        painter.setFont(QFont(QStringLiteral("sans-serif"), painter.font().pointSize()));
     chart::PaintChart(painter, chart, QRect(0, 0, file.width, file.height));
     return painter.end();
 }

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "cli/chart_module_abi.h"
+#include "cli/chart/chart_module_abi.h"
 #include "platform/chart/tchart.h"
 
 namespace cli {

@@ -3,7 +3,7 @@
 // reproduced: the program, its version and every parameter. JSON carries it as objects; csv-shaped
 // output may carry it as "# key: value" lines before its header.
 //
-//   {"program": "lumbra-cli", "version": ..., "parameters": {"sigma_text": ..., "sigma": ...,
+//   {"program": ..., "version": ..., "parameters": {"sigma_text": ..., "sigma": ...,
 //    "aux_text": ..., "aux": ..., "decimal_separator": ..., "conductivity": ..., "solver": ...,
 //    "space_steps": ..., "time_steps": ..., "eps": ... [, "refinements": ..., "time_refinement": ...]}}
 //
@@ -14,28 +14,23 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/options.h"
-#include "solver/solver.h"
+#include "analysis/run_parameters.h"
 #include "solver/solver_state.h"
 
-namespace cli {
+namespace analysis {
 
 // Objects keep their keys in the order written: a reader meets the program before its parameters.
 using Json = nlohmann::ordered_json;
 
-inline constexpr std::string_view ProgramName = "lumbra-cli";
 // The shortest text that reads back as exactly v, '.' as the decimal point.
 std::string ShortestText(double v);
 
 std::string_view ProgramVersion();
 
-// The names that --conductivity and the module's conductivity= take.
-std::string_view ConductivityName(solver::ConductivityForm form);
-// The layer solver that grid runs, by the name that selects it.
-std::string_view SolverName(const solver::GridOptions& grid);
-
-// The description of a run of options, whose input fields have been converted into fields.
-Json DescribeRun(const Options& options, const solver::SolverState& fields, char decimalSeparator);
+// The description of a run of p by program, whose input fields have been converted into fields.
+Json DescribeRun(std::string_view program, const RunParameters& p, const solver::SolverState& fields);
+// The same for the study of p, with its refinement parameters.
+Json DescribeStudy(std::string_view program, const RunParameters& p, const solver::SolverState& fields);
 
 // The description's program, version and parameters as "# key: value" lines, one per key: texts
 // that came from the user (which may hold blanks, newlines or anything else) as JSON strings,
@@ -50,4 +45,4 @@ std::string JsonText(const Json& value);
 // then ,"key":[ and a newline. The writer follows with the array's entries and closes with ]}.
 std::string JsonArrayHead(const Json& description, std::string_view key);
 
-}  // namespace cli
+}  // namespace analysis

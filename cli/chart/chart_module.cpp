@@ -22,9 +22,9 @@
 
 #include "app/chart_setup.h"
 #include "app/window_description.h"
-#include "cli/chart_module_abi.h"
-#include "cli/figure_file.h"
-#include "cli/gif_file.h"
+#include "cli/chart/chart_module_abi.h"
+#include "cli/chart/figure_file.h"
+#include "cli/chart/gif_file.h"
 #include "output/plot_layers.h"
 #include "platform/chart/tchart.h"
 #include "platform/chart/tchart_series.h"
@@ -118,6 +118,7 @@ void SetUpFigure(chart::TChart& chart, const LumbraFigure& figure) {
         a.axis.Maximum = a.max;
         a.axis.Padding = FigurePadding;
     }
+    chart.BottomAxis.WholeNumbers = figure.xWholeNumbers != 0;
     for (std::int32_t k = 0; k < figure.lineCount; ++k) {
         const LumbraFigureLine& line = figure.lines[k];
         auto series = std::make_unique<chart::TLineSeries>();
@@ -163,7 +164,7 @@ bool WriteAnimation(const LumbraFigure* frames, std::int32_t frameCount, int fra
             const QImage image = cli::DrawChartImage(chart, file);
             if (image.isNull())
                 throw std::bad_alloc();
-            gif.AddFrame(reinterpret_cast<const std::uint32_t*>(image.constBits()), delay);
+            gif.AddFrame(image, delay);
         }
         gif.Commit();
     } catch (const std::runtime_error& e) {
