@@ -1,15 +1,14 @@
 #include "platform/rtl/text_to_float.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <system_error>
 
 #include "platform/rtl/checked_math.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/number_chars.h"
 
 namespace rtl {
 
@@ -20,7 +19,7 @@ constexpr int ExponentReadLimit = 500;
 
 // Decimal exponents of 0.d1d2d3... x 10^P (d1 != 0) that certainly leave the double range: from
 // 10^309 up the magnitude is above the largest double; up to 10^-324 it is below half the
-// smallest subnormal and rounds to zero. Everything between goes to from_chars.
+// smallest subnormal and rounds to zero. Everything between goes to CharsToDouble.
 constexpr std::int64_t OverflowPointExponent = 310;
 constexpr std::int64_t UnderflowPointExponent = -324;
 
@@ -88,35 +87,6 @@ bool Scan(std::string_view text, char decimalSeparator, ScannedNumber& out) {
     return p == end;
 }
 
-// The double nearest "<digits>e<exponent>", which has no sign and no decimal point; raises
-// EOverflow for a value that rounds to infinity.
-#ifndef __EMSCRIPTEN__
-double RoundScientific(const std::string& scientific, std::int64_t pointExponent) {
-    double value = 0.0;
-    const std::from_chars_result result =
-        std::from_chars(scientific.data(), scientific.data() + scientific.size(), value, std::chars_format::scientific);
-    if (result.ec == std::errc::result_out_of_range) {
-        // from_chars reports a result that rounds to infinity or to zero; the point exponent
-        // tells which.
-        if (pointExponent > 0)
-            RaiseOverflow();
-        return 0.0;
-    }
-    return value;
-}
-#else
-// The browser build's C++ library has no floating-point from_chars. Its strtod (musl's) rounds
-// any number of digits correctly, to nearest even, as from_chars does; the text holds no decimal
-// point, so the C locale's separator plays no part. A result that underflows is 0 or a subnormal,
-// the value from_chars gives, whatever errno says; only infinity is a fault.
-double RoundScientific(const std::string& scientific, std::int64_t /*pointExponent*/) {
-    const double value = std::strtod(scientific.c_str(), nullptr);
-    if (std::isinf(value))
-        RaiseOverflow();
-    return value;
-}
-#endif
-
 // The magnitude of a scanned number, correctly rounded; raises EOverflow above the largest double.
 double Magnitude(const ScannedNumber& num) {
     // The digits of both runs as one sequence, the point after intDigits: skip the leading zeros.
@@ -143,7 +113,7 @@ double Magnitude(const ScannedNumber& num) {
         return 0.0;
 
     // "<digits>e<exponent>": every significant digit as an integer, then the power of ten that
-    // scales it. from_chars rounds the whole decimal number, however long, correctly.
+    // scales it. CharsToDouble rounds the whole decimal number, however long, correctly.
     std::string scientific;
     scientific.reserve(runs[0].size() + runs[1].size() + 24);
     for (; run < 2; ++run, pos = 0)
@@ -152,7 +122,17 @@ double Magnitude(const ScannedNumber& num) {
     char exponent[24] = {'e'};
     scientific.append(exponent, std::to_chars(exponent + 1, std::end(exponent), pointExponent - digits).ptr);
 
-    return RoundScientific(scientific, pointExponent);
+    double value = 0.0;
+    const std::from_chars_result result =
+        CharsToDouble(scientific.data(), scientific.data() + scientific.size(), value, std::chars_format::scientific);
+    if (result.ec == std::errc::result_out_of_range) {
+        // CharsToDouble reports a result that rounds to infinity or to zero; the point exponent
+        // tells which.
+        if (pointExponent > 0)
+            RaiseOverflow();
+        return 0.0;
+    }
+    return value;
 }
 
 }  // namespace

@@ -18,21 +18,25 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/choices.h"
+#include "analysis/run_description.h"
+#include "analysis/study.h"
 #include "output/layer_report.h"
 #include "output/plot_layers.h"
 #include "platform/chart/tchart.h"
 #include "platform/chart/tchart_series.h"
 #include "platform/rtl/display_message.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/number_chars.h"
 #include "solver/compute_command.h"
 #include "solver/solver.h"
 #include "web/src/run_text.h"
@@ -45,19 +49,19 @@ EM_JS(void, ReportProgress, (int grid, int layer), {
 namespace {
 
 solver::SolverState state;  // the last good run's, whole tables
-web::RunParameters stateParameters;
+analysis::RunParameters stateParameters;
 std::string result;  // what the last call returned
 
-web::RunParameters ReadRequest(const char* request) {
-    const web::Json r = web::Json::parse(request);
-    web::RunParameters p;
+analysis::RunParameters ReadRequest(const char* request) {
+    const analysis::Json r = analysis::Json::parse(request);
+    analysis::RunParameters p;
     p.SigmaText = r.value("sigma_text", "");
     p.AuxText = r.value("aux_text", "0");
     const std::string separator = r.value("decimal_separator", ".");
     p.DecimalSeparator = separator.empty() ? '.' : separator[0];
-    p.Grid.Conductivity = r.value("conductivity", "sum-power") == "mean-power" ? solver::ConductivityForm::MeanPower
-                                                                               : solver::ConductivityForm::SumPower;
-    p.Grid.Solver = r.value("solver", "picard") == "newton" ? solver::LayerSolver::Newton : solver::LayerSolver::Picard;
+    p.Grid.Conductivity = analysis::ParseConductivity(r.value("conductivity", "sum-power"))
+                              .value_or(solver::ConductivityForm::SumPower);
+    p.Grid.Solver = analysis::ParseSolver(r.value("solver", "picard")).value_or(solver::LayerSolver::Picard);
     p.Grid.SpaceSteps = r.value("space_steps", 10);
     p.Grid.TimeSteps = r.value("time_steps", 10);
     p.Grid.Eps = r.value("eps", 0.01);
@@ -66,21 +70,21 @@ web::RunParameters ReadRequest(const char* request) {
     return p;
 }
 
-const char* Return(const web::Json& value) {
-    result = web::JsonText(value);
+const char* Return(const analysis::Json& value) {
+    result = analysis::JsonText(value);
     return result.c_str();
 }
 
 // The failure as the window's error box shows it; a layer that did not settle says what to try.
 template <class Body>
-const char* Guarded(const web::RunParameters& p, Body&& body) {
-    web::Json failure = {{"ok", false}};
+const char* Guarded(const analysis::RunParameters& p, Body&& body) {
+    analysis::Json failure = {{"ok", false}};
     try {
         return body();
     } catch (const solver::ELayerNotSettled& e) {
         failure["message"] = rtl::MessageForDisplay(e.Message());
         char change[32];
-        char* end = std::to_chars(change, change + sizeof change, e.LargestChange(), std::chars_format::scientific, 1).ptr;
+        char* end = rtl::ScientificChars(change, change + sizeof change, e.LargestChange(), 1).ptr;
         failure["hint"] = "The largest change was still " + std::string(change, end) + " after " +
                           std::to_string(solver::MaxIterationsPerLayer) + " iterations; try " +
                           (p.Grid.Solver == solver::LayerSolver::Newton ? "" : "the Newton solver, ") +
@@ -107,12 +111,12 @@ std::string CssColor(chart::TColor c) {
 // point, in their order; the data (csv, JSON) are never thinned.
 constexpr int ChartColumns = 1000;
 
-web::Json LayerChart(const solver::SolverState& s) {
+analysis::Json LayerChart(const solver::SolverState& s) {
     chart::TChart chart;
     for (int k = 0; k <= 10; ++k)
         chart.AddSeries(std::make_unique<chart::TLineSeries>());
     output::PlotLayers(s, chart);
-    web::Json series = web::Json::array();
+    analysis::Json series = analysis::Json::array();
     for (int k = 0; k < chart.SeriesCount(); ++k) {
         const chart::SeriesPoints& points = chart.Series(k).Points();
         std::vector<chart::TChartPoint> kept;
@@ -147,7 +151,7 @@ web::Json LayerChart(const solver::SolverState& s) {
             flush();
         }
         std::vector<double> xs, ys;
-        web::Json runs = web::Json::array();
+        analysis::Json runs = analysis::Json::array();
         for (const chart::TChartPoint& p : kept) {
             xs.push_back(p.X);
             ys.push_back(p.Y);
@@ -178,8 +182,8 @@ std::string ReportText(const solver::SolverState& s, char separator) {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE const char* lumbra_compute(const char* request) {
-    const web::RunParameters p = ReadRequest(request);
-    const long long reportLinesMax = web::Json::parse(request).value("report_lines_max", 100000LL);
+    const analysis::RunParameters p = ReadRequest(request);
+    const long long reportLinesMax = analysis::Json::parse(request).value("report_lines_max", 100000LL);
     return Guarded(p, [&] {
         solver::SolverState s;
         std::vector<std::int32_t> iterations(static_cast<std::size_t>(p.Grid.TimeSteps) + 1, 0);
@@ -192,10 +196,10 @@ EMSCRIPTEN_KEEPALIVE const char* lumbra_compute(const char* request) {
         ReportProgress(0, s.TimeSteps);
         // The JSON's error sums may overflow: a fault of the text, after the whole computation.
         const std::string json = web::RunJson(p, s, iterations);
-        web::Json out = {{"ok", true}, {"json", json}, {"space_steps", s.SpaceSteps}, {"time_steps", s.TimeSteps}};
+        analysis::Json out = {{"ok", true}, {"json", json}, {"space_steps", s.SpaceSteps}, {"time_steps", s.TimeSteps}};
         const long long lines = (static_cast<long long>(s.TimeSteps) + 1) * (static_cast<long long>(s.SpaceSteps) + 2);
         out["report_lines"] = lines;
-        out["report"] = lines <= reportLinesMax ? web::Json(ReportText(s, p.DecimalSeparator)) : web::Json(nullptr);
+        out["report"] = lines <= reportLinesMax ? analysis::Json(ReportText(s, p.DecimalSeparator)) : analysis::Json(nullptr);
         // The graph command: the plot first; a list error stops it, and the window shows its message.
         try {
             out["chart"] = LayerChart(s);
@@ -211,7 +215,7 @@ EMSCRIPTEN_KEEPALIVE const char* lumbra_compute(const char* request) {
 EMSCRIPTEN_KEEPALIVE const char* lumbra_layers(const char* timesText) {
     // The layer nearest each absolute time t is round((t - StartTime) M), within 0..M; without
     // times, five layers evenly spread from 0 to M, as lumbra-cli's solution figure takes them.
-    const web::Json times = web::Json::parse(timesText);
+    const analysis::Json times = analysis::Json::parse(timesText);
     const std::int32_t m = state.TimeSteps;
     std::vector<std::int32_t> layers;
     if (times.empty()) {
@@ -227,7 +231,7 @@ EMSCRIPTEN_KEEPALIVE const char* lumbra_layers(const char* timesText) {
         std::sort(layers.begin(), layers.end());
         layers.erase(std::unique(layers.begin(), layers.end()), layers.end());
     }
-    web::Json out = {{"x", state.XNodes}, {"layers", web::Json::array()}};
+    analysis::Json out = {{"x", state.XNodes}, {"layers", analysis::Json::array()}};
     if (state.U.Cols() == 0)
         return Return(out);
     for (const std::int32_t n : layers) {
@@ -246,11 +250,22 @@ EMSCRIPTEN_KEEPALIVE const char* lumbra_csv() {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* lumbra_study(const char* request) {
-    const web::RunParameters p = ReadRequest(request);
+    const analysis::RunParameters p = ReadRequest(request);
+    if (const std::optional<std::string> reason = analysis::CheckStudyGrids(p))
+        return Return({{"ok", false}, {"message", "The study cannot run: " + *reason + "."}});
     return Guarded(p, [&] {
-        const std::vector<web::StudyRow> rows =
-            web::RunStudy(p, [](int grid, std::int32_t layer) { ReportProgress(grid, layer); });
-        return Return({{"ok", true}, {"json", web::StudyJson(p, rows)}, {"csv", web::StudyCsv(rows)}});
+        const solver::SolverState fields = analysis::ConvertInputs(p);
+        // Progress as (grid, layer): the layers of each grid counted from 0 as they finish.
+        int grid = 0;
+        std::int32_t layer = 0;
+        const std::vector<analysis::StudyRow> rows = analysis::RunStudy(
+            p, fields,
+            {[&grid, &layer](int k) {
+                 grid = k;
+                 layer = 0;
+             },
+             {}, [&grid, &layer] { ReportProgress(grid, layer++); }});
+        return Return({{"ok", true}, {"json", web::StudyJson(p, fields, rows)}, {"csv", web::StudyCsv(rows)}});
     });
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The page's tests, after the native build (whose lumbra-cli is the oracle):
 #   1. the module and the page built (scripts/web.sh --build), the test packages from the lock file
-#   2. the browser build's floating-point <charconv> against the native library, conversion by conversion
+#   2. rtl's number conversions of the browser build against the native build's, conversion by conversion
 #   3. the module under Node against lumbra-cli (web/tests/module.test.js)
 #   4. the page in chromium (web/tests/page.test.js)
 # LUMBRA_CLI names the native lumbra-cli (default build/cli/lumbra-cli).
@@ -15,11 +15,11 @@ export NODE_PATH=/usr/share/nodejs:$PWD/web/node_modules
 scripts/web.sh --build
 (cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 
-echo "-- <charconv> of the browser build against the native library"
+echo "-- rtl's number conversions of the browser build against the native build's"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-g++ -std=c++20 -O2 web/tests/charconv_table.cpp -o "$tmp/native"
-em++ -std=c++20 -O2 -sSINGLE_FILE -include web/compat/charconv_double.h web/tests/charconv_table.cpp -o "$tmp/web.js"
+g++ -std=c++20 -O2 -I. web/tests/number_chars_table.cpp platform/rtl/number_chars.cpp -o "$tmp/native"
+em++ -std=c++20 -O2 -sSINGLE_FILE -I. web/tests/number_chars_table.cpp platform/rtl/number_chars.cpp -o "$tmp/web.js"
 "$tmp/native" > "$tmp/native.txt"
 node "$tmp/web.js" > "$tmp/web.txt"
 if ! cmp -s "$tmp/native.txt" "$tmp/web.txt"; then
