@@ -50,8 +50,9 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The page's tests install playwright-core with npm from web/package-lock.json (npm ci); Node's own
-# packaging may bring npm with it, Debian's nodejs does not.
+# The page's tests install playwright-core with npm from web/package-lock.json (npm ci), whose
+# pinned version runs on bookworm's Node 18. Node's own packaging (nodesource) brings npm with it
+# and conflicts with Debian's npm; Debian's nodejs does not, so npm comes separately there.
 if [ "$test" = 1 ] && ! command -v npm >/dev/null; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends npm
 fi

@@ -13,7 +13,7 @@ export LUMBRA_CLI="${LUMBRA_CLI:-$PWD/build/cli/lumbra-cli}"
 export NODE_PATH=/usr/share/nodejs:$PWD/web/node_modules
 
 scripts/web.sh --build
-(cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+(cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefer-offline --no-audit --no-fund --loglevel=error)
 
 echo "-- rtl's number conversions of the browser build against the native build's"
 tmp=$(mktemp -d)
