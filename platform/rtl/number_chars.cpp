@@ -117,8 +117,7 @@ std::size_t SpecialLength(const char* p, const char* last) {
     const char* q = p + 3;
     if (q == last || *q != '(')
         return 3;
-    for (++q; q != last && (IsDigit(*q) || ((*q | 0x20) >= 'a' && (*q | 0x20) <= 'z') || *q == '_'); ++q) {
-    }
+    for (++q; q != last && (IsDigit(*q) || ((*q | 0x20) >= 'a' && (*q | 0x20) <= 'z') || *q == '_'); ++q) {}
     return q != last && *q == ')' ? static_cast<std::size_t>(q + 1 - p) : 3;
 }
 
@@ -149,7 +148,8 @@ std::to_chars_result ShortestChars(char* first, char* last, double v) {
         std::snprintf(whole, sizeof whole, "%.0f", std::fabs(v));
         fixed = whole;
     } else if (exponent >= 0) {
-        fixed = d.substr(0, static_cast<std::size_t>(exponent + 1)) + "." + d.substr(static_cast<std::size_t>(exponent + 1));
+        fixed = d.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+                d.substr(static_cast<std::size_t>(exponent + 1));
     } else {
         fixed = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + d;
     }

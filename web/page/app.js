@@ -47,11 +47,15 @@
     startWorker();
   }
 
+  let lastAsked = Promise.resolve();  // settles when the last request has its answer
+
   function ask(message, onProgress) {
-    return ready.then(() => new Promise((resolve, reject) => {
+    const answer = ready.then(() => new Promise((resolve, reject) => {
       running = {id: nextId++, resolve, reject, onProgress: onProgress || (() => {})};
       worker.postMessage(Object.assign({id: running.id}, message));
     }));
+    lastAsked = answer.then(() => {}, () => {});
+    return answer;
   }
 
   // ---- the fields ----------------------------------------------------------------------------
@@ -147,7 +151,8 @@
       busy(false);
       setStatus(`Computed ${request.space_steps} x ${request.time_steps} in ${((performance.now() - started) / 1000).toFixed(2)} s.`);
       $("graph").disabled = false;
-      for (const id of ["download-csv", "download-json", "download-svg"]) $(id).disabled = false;
+      for (const id of ["download-csv", "download-json", "download-svg", "draw-iterations"]) $(id).disabled = false;
+      $("iterations-figure").innerHTML = "";
       drawSolution();
       drawErrors();
       return true;
@@ -207,6 +212,42 @@
         {xs: t, ys: layers.map((l) => l.l2_error), color: palette[2], label: "L2 error"},
       ],
     });
+  }
+
+  // The iterations figure, on request, as lumbra-cli --format iterations draws it: each chosen layer
+  // (from layer 1) in its colour, the largest change solid and the residual dashed against the
+  // iteration on a logarithmic axis, with eps, where a layer's iterations stop.
+  async function drawIterations() {
+    // Times typed and then this button: the field's change (new layers) is asked first; wait for it.
+    await lastAsked;
+    if (!lastGood || running) return;
+    let times;
+    try { times = chosenTimes(); } catch (e) { setStatus(e.message, true); return; }
+    const request = lastGood.request;
+    busy(true, "Solving again for the iterations…");
+    try {
+      const data = await ask({type: "iterations", request, times}, (m) => { $("progress").value = m.layer / request.time_steps; });
+      if (data.ok === false) throw runFailure(data);
+      busy(false);
+      $("iterations-figure").innerHTML = iterationsSvg(data);
+    } catch (e) { failed("The iterations could not be taken", e); }
+  }
+
+  function iterationsSvg(data) {
+    const lines = [];
+    let most = 1;
+    data.layers.forEach((layer, k) => {
+      const colour = palette[k % palette.length];
+      if (layer.iteration.length) most = Math.max(most, layer.iteration[layer.iteration.length - 1]);
+      lines.push({xs: layer.iteration, ys: layer.residual, color: colour, dash: true});
+      lines.push({xs: layer.iteration, ys: layer.change, color: colour, label: `t = ${parseFloat(layer.t.toPrecision(6))}`,
+                  marks: layer.iteration.length <= 41});
+    });
+    lines.push({xs: [1, most], ys: [data.eps, data.eps], color: "#808080", dash: true, label: "eps"});
+    lines.push({xs: [], ys: [], color: "#000000", label: "largest change"});
+    lines.push({xs: [], ys: [], color: "#000000", dash: true, label: "residual"});
+    return LumbraFigures.lineFigure({width: 640, height: 480, title: runTitle(lastGood.request), xTitle: "iteration", xWhole: true,
+                                     yTitle: "largest change, residual", logY: true, lines});
   }
 
   // New times: the layers come from the worker's state (recomputed there first after a cancel).
@@ -307,6 +348,7 @@
     if (r) r.reject(new Error("Cancelled."));
   });
   $("times").addEventListener("change", retime);
+  $("draw-iterations").addEventListener("click", drawIterations);
   $("sigma").addEventListener("keydown", (e) => { if (e.key === "Enter") compute().then((ok) => ok && graph()); });
   $("download-csv").addEventListener("click", downloadCsv);
   $("download-json").addEventListener("click", () => save("lumbra.json", lastGood.result.json, "application/json"));

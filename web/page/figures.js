@@ -91,7 +91,7 @@
     out.push(`<rect width="${W}" height="${H}" fill="#ffffff"/>`);
     if (layout.title) out.push(`<text x="${W / 2}" y="22" text-anchor="middle" font-size="13">${escapeText(layout.title)}</text>`);
     // Ticks and grid lines.
-    for (const t of niceTicks(x0, x1, 6)) {
+    for (const t of niceTicks(x0, x1, 6).filter((t) => !layout.xWhole || Number.isInteger(t))) {
       const x = X(t).toFixed(1);
       out.push(`<line x1="${x}" y1="${top}" x2="${x}" y2="${top + ph}" stroke="#e4e4e4"/>`);
       out.push(`<text x="${x}" y="${top + ph + 16}" text-anchor="middle">${tickText(t)}</text>`);

@@ -1,7 +1,7 @@
 // The page's worker: owns one instance of the module (createLumbra, from lumbra.js, which the page
 // puts before this text) and runs every computation, so that the page never waits on one.
 // Messages in: {type: "init", wasm} once, then {type, id, request, times} with type compute,
-// layers, csv or study. Out: {type: "ready"}, {type: "progress", id, grid, layer} at most every
+// layers, iterations, csv or study. Out: {type: "ready"}, {type: "progress", id, grid, layer} at most every
 // 50 ms, and {type: "result", id, kind, data} (data: the module's answer, parsed).
 // The module keeps the last good run; a request names the run it needs, so that a worker that
 // has not computed it yet (a fresh one after a cancel) computes it first.
@@ -54,6 +54,9 @@ self.onmessage = async (event) => {
       break;
     case "layers":
       data = ensureState(message.request) || JSON.parse(call("lumbra_layers", JSON.stringify(message.times || [])));
+      break;
+    case "iterations":
+      data = ensureState(message.request) || JSON.parse(call("lumbra_iterations", JSON.stringify(message.times || [])));
       break;
     case "csv":
       data = ensureState(message.request) || {ok: true, text: call("lumbra_csv")};

@@ -5,6 +5,7 @@
 //                            the module's one state (whole tables, as the window keeps them), and
 //                            returns the report, the window's chart of the layers and the run's JSON
 //   lumbra_layers(times)     the solution at the layers nearest the given absolute times
+//   lumbra_iterations(times) each iteration's largest change and residual on the chosen layers
 //   lumbra_csv()             the state's layers as lumbra-cli --format csv writes them
 //   lumbra_study(request)    the grid study: its JSON and its csv, as lumbra-cli writes them
 //
@@ -38,6 +39,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/number_chars.h"
 #include "solver/compute_command.h"
+#include "solver/layer_stream.h"
 #include "solver/solver.h"
 #include "web/src/run_text.h"
 
@@ -177,6 +179,29 @@ std::string ReportText(const solver::SolverState& s, char separator) {
     return text;
 }
 
+// The layers a figure shows, as lumbra-cli's figures take them: the one nearest each absolute time
+// t, round((t - StartTime) M), within first..M; without times, five layers evenly spread from
+// first to M.
+std::vector<std::int32_t> ChosenLayers(const analysis::Json& times, std::int32_t first) {
+    const std::int32_t m = state.TimeSteps;
+    first = std::min(first, m);
+    std::vector<std::int32_t> layers;
+    if (times.empty()) {
+        for (int k = 0; k < 5; ++k) {
+            const auto n = static_cast<std::int32_t>(std::lround(first + static_cast<double>(m - first) * k / 4));
+            if (layers.empty() || n > layers.back())
+                layers.push_back(n);
+        }
+        return layers;
+    }
+    for (const auto& t : times)
+        layers.push_back(
+            std::clamp(static_cast<std::int32_t>(std::lround((t.get<double>() - solver::StartTime) * m)), first, m));
+    std::sort(layers.begin(), layers.end());
+    layers.erase(std::unique(layers.begin(), layers.end()), layers.end());
+    return layers;
+}
+
 }  // namespace
 
 extern "C" {
@@ -213,24 +238,7 @@ EMSCRIPTEN_KEEPALIVE const char* lumbra_compute(const char* request) {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* lumbra_layers(const char* timesText) {
-    // The layer nearest each absolute time t is round((t - StartTime) M), within 0..M; without
-    // times, five layers evenly spread from 0 to M, as lumbra-cli's solution figure takes them.
-    const analysis::Json times = analysis::Json::parse(timesText);
-    const std::int32_t m = state.TimeSteps;
-    std::vector<std::int32_t> layers;
-    if (times.empty()) {
-        for (int k = 0; k < 5; ++k) {
-            const auto n = static_cast<std::int32_t>(std::lround(static_cast<double>(m) * k / 4));
-            if (layers.empty() || n > layers.back())
-                layers.push_back(n);
-        }
-    } else {
-        for (const auto& t : times)
-            layers.push_back(std::clamp(static_cast<std::int32_t>(std::lround((t.get<double>() - solver::StartTime) * m)),
-                                        0, m));
-        std::sort(layers.begin(), layers.end());
-        layers.erase(std::unique(layers.begin(), layers.end()), layers.end());
-    }
+    const std::vector<std::int32_t> layers = ChosenLayers(analysis::Json::parse(timesText), 0);
     analysis::Json out = {{"x", state.XNodes}, {"layers", analysis::Json::array()}};
     if (state.U.Cols() == 0)
         return Return(out);
@@ -242,6 +250,40 @@ EMSCRIPTEN_KEEPALIVE const char* lumbra_layers(const char* timesText) {
                                  {"y", std::vector<double>(state.Y.Column(col), state.Y.Column(col) + state.Y.Rows())}});
     }
     return Return(out);
+}
+
+// The iterations of the chosen layers (from layer 1: layer 0 is the start, solved by nothing), each
+// {"layer", "t", "iteration": [...], "change": [...], "residual": [...]}, as lumbra-cli --format
+// iterations writes them. The state's run is computed once more for them: the residuals cost an
+// evaluation of the layer's equations per iteration, which the compute command does not pay.
+EMSCRIPTEN_KEEPALIVE const char* lumbra_iterations(const char* timesText) {
+    const std::vector<std::int32_t> layers = ChosenLayers(analysis::Json::parse(timesText), 1);
+    analysis::Json out = {{"ok", true}, {"eps", stateParameters.Grid.Eps}, {"layers", analysis::Json::array()}};
+    if (state.U.Cols() == 0)
+        return Return(out);
+    return Guarded(stateParameters, [&] {
+        std::vector<analysis::Json> lines;
+        for (const std::int32_t n : layers)
+            lines.push_back({{"layer", n},
+                             {"t", solver::StartTime + state.TLayers[static_cast<std::size_t>(n)]},
+                             {"iteration", analysis::Json::array()},
+                             {"change", analysis::Json::array()},
+                             {"residual", analysis::Json::array()}});
+        solver::SolverState s = analysis::ConvertInputs(stateParameters);
+        solver::StreamComputation(
+            s, stateParameters.Grid, [](const solver::FinishedLayer& layer) { ReportProgress(0, layer.Layer); },
+            [&](std::int32_t layer, std::int32_t iteration, double change, double residual) {
+                const auto at = std::lower_bound(layers.begin(), layers.end(), layer);
+                if (at == layers.end() || *at != layer)
+                    return;
+                analysis::Json& line = lines[static_cast<std::size_t>(at - layers.begin())];
+                line["iteration"].push_back(iteration);
+                line["change"].push_back(change);
+                line["residual"].push_back(residual);
+            });
+        out["layers"] = std::move(lines);
+        return Return(out);
+    });
 }
 
 EMSCRIPTEN_KEEPALIVE const char* lumbra_csv() {

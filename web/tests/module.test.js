@@ -137,6 +137,31 @@ test("the grid study's csv and JSON agree with lumbra-cli", async () => {
 
 // The window's faults: the module's message is lumbra-cli's stderr line, which is the window's
 // error box text; the last good run stays in the module.
+test("the iterations of the chosen layers are lumbra-cli's", async () => {
+  const m = await lumbra();
+  const cases = [
+    [{sigma_text: "2"}, [], [1, 3, 6, 8, 10]],                      // five from layer 1 to M
+    [{sigma_text: "2", solver: "newton", eps: 1e-9}, [1.5, 1.0, 2], [1, 5, 10]],  // t = 1 is layer 0: taken as layer 1
+    [{sigma_text: "1.5", conductivity: "mean-power", space_steps: 40, time_steps: 20}, [1.5], [10]],
+  ];
+  for (const [r, times, layers] of cases) {
+    assert.ok(JSON.parse(call(m, "lumbra_compute", JSON.stringify(r))).ok);
+    const got = JSON.parse(call(m, "lumbra_iterations", JSON.stringify(times)));
+    assert.strictEqual(got.ok, true);
+    assert.strictEqual(got.eps, r.eps || 0.01);
+    assert.deepStrictEqual(got.layers.map((l) => l.layer), layers, JSON.stringify(r));
+    const rows = runCli(r, "iterations").stdout.trim().split("\n").slice(1).map((line) => line.split(",").map(Number));
+    for (const line of got.layers) {
+      const expected = rows.filter((row) => row[0] === line.layer);
+      assert.ok(expected.length > 0);
+      assert.deepStrictEqual(line.iteration, expected.map((row) => row[1]), `layer ${line.layer}`);
+      line.change.forEach((v, k) => assert.ok(close(v, expected[k][2]), `layer ${line.layer} change ${v} against ${expected[k][2]}`));
+      line.residual.forEach((v, k) => assert.ok(close(v, expected[k][3], 1e-3), `layer ${line.layer} residual ${v} against ${expected[k][3]}`));
+      assert.ok(close(line.t, 1 + line.layer / (r.time_steps || 10)));
+    }
+  }
+});
+
 test("the window's faults give the window's messages", async () => {
   const m = await lumbra();
   const good = {sigma_text: "2"};

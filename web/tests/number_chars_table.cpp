@@ -45,15 +45,38 @@ void Read(const std::string& s, std::chars_format format = std::chars_format::ge
     std::memcpy(&bits, &v, sizeof bits);
     char text[80];
     std::snprintf(text, sizeof text, " %d %016" PRIx64 " %td %d\n", static_cast<int>(format), bits, r.ptr - s.data(),
-                  r.ec == std::errc() ? 0 : r.ec == std::errc::invalid_argument ? 1 : r.ec == std::errc::result_out_of_range ? 2 : 3);
+                  r.ec == std::errc()                      ? 0
+                  : r.ec == std::errc::invalid_argument    ? 1
+                  : r.ec == std::errc::result_out_of_range ? 2
+                                                           : 3);
     lines += s + text;
 }
 
 }  // namespace
 
 int main() {
-    for (double v : {0.0, -0.0, 1.0, 0.1, 0.3, 1e22, 1e23, 1e-5, 1e-4, 1e-3, 123456.0, 1e15, 1e16, 1.5e16, 5e-324,
-                     2.2250738585072014e-308, 1.7976931348623157e308, 9007199254740993.0, 100.0, 1e21, 2.0, 0.5})
+    for (double v : {0.0,
+                     -0.0,
+                     1.0,
+                     0.1,
+                     0.3,
+                     1e22,
+                     1e23,
+                     1e-5,
+                     1e-4,
+                     1e-3,
+                     123456.0,
+                     1e15,
+                     1e16,
+                     1.5e16,
+                     5e-324,
+                     2.2250738585072014e-308,
+                     1.7976931348623157e308,
+                     9007199254740993.0,
+                     100.0,
+                     1e21,
+                     2.0,
+                     0.5})
         Print(v);
     for (int i = 0; i < 40000; ++i) {
         const std::uint64_t bits = Next();
@@ -74,10 +97,36 @@ int main() {
         Read(std::to_string(mantissa) + "e" + std::to_string(exponent));
     }
     // What the grammar takes and leaves, in each format.
-    for (const char* text : {"0.1", ".5", "2.", "-0", "1e5", "1E+5", "1e", "1e+", "1.5e-3x", "+1", " 1", "0x10", ".", "-",
-                             "e5", "inf", "-Infinity", "infinit", "nan", "NaN(123)", "nan(", "1e400", "-1e-400",
-                             "4.9e-324", "2.4e-324", "1.7976931348623158e308", "1.7976931348623159e308", "00012.5000",
-                             "9007199254740993", "123456789012345678901234567890e-30"})
+    for (const char* text : {"0.1",
+                             ".5",
+                             "2.",
+                             "-0",
+                             "1e5",
+                             "1E+5",
+                             "1e",
+                             "1e+",
+                             "1.5e-3x",
+                             "+1",
+                             " 1",
+                             "0x10",
+                             ".",
+                             "-",
+                             "e5",
+                             "inf",
+                             "-Infinity",
+                             "infinit",
+                             "nan",
+                             "NaN(123)",
+                             "nan(",
+                             "1e400",
+                             "-1e-400",
+                             "4.9e-324",
+                             "2.4e-324",
+                             "1.7976931348623158e308",
+                             "1.7976931348623159e308",
+                             "00012.5000",
+                             "9007199254740993",
+                             "123456789012345678901234567890e-30"})
         for (const auto format : {std::chars_format::general, std::chars_format::scientific, std::chars_format::fixed})
             Read(text, format);
     std::fputs(lines.c_str(), stdout);

@@ -41,6 +41,16 @@ test("sigma typed, computed and graphed: the report and the chart", async () => 
   await page.waitForFunction(() => document.querySelectorAll("#solution-figure path[stroke-dasharray]").length === 2, null, {timeout: Timeout});
   const legend = await page.$$eval("#solution-figure text", (ts) => ts.map((t) => t.textContent));
   assert.ok(legend.includes("t = 1.5") && legend.includes("t = 2") && !legend.includes("t = 1"), legend.join("|"));
+  // The iterations of the same two layers: each one's change solid and its residual dashed in its
+  // colour, eps dashed grey, on whole-number iterations.
+  await page.click("#draw-iterations");
+  await page.waitForSelector("#iterations-figure svg", {timeout: Timeout});
+  const lines = await page.$$eval("#iterations-figure g path", (ps) => ps.map((p) => [p.getAttribute("stroke"), p.hasAttribute("stroke-dasharray")]));
+  assert.deepStrictEqual(lines, [["#1f77b4", true], ["#1f77b4", false], ["#d62728", true], ["#d62728", false], ["#808080", true]]);
+  const texts = await page.$$eval("#iterations-figure text", (ts) => ts.map((t) => t.textContent));
+  for (const label of ["t = 1.5", "t = 2", "eps", "largest change", "residual", "iteration"]) assert.ok(texts.includes(label), texts.join("|"));
+  const xLabels = await page.$$eval("#iterations-figure text[text-anchor=middle]", (ts) => ts.map((t) => t.textContent));
+  assert.ok(xLabels.filter((t) => /^[0-9.]+$/.test(t)).every((t) => /^[0-9]+$/.test(t)), xLabels.join("|"));
   assert.deepStrictEqual(page.errors, []);
   await page.close();
 });
