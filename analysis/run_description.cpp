@@ -1,8 +1,7 @@
 #include "analysis/run_description.h"
 
-#include <charconv>
-
 #include "analysis/choices.h"
+#include "platform/rtl/number_chars.h"
 
 namespace analysis {
 
@@ -15,10 +14,7 @@ bool IsTypedText(std::string_view key) {
 
 }  // namespace
 
-std::string ShortestText(double v) {
-    char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
-}
+std::string ShortestText(double v) { return rtl::ShortestText(v); }
 
 std::string_view ProgramVersion() { return LUMBRA_VERSION; }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/rtl/number_chars.h"
+
 namespace output {
 
 namespace {
@@ -23,8 +25,7 @@ constexpr std::uint32_t PowersOfTen32[] = {1, 10, 100, 1000, 10000, 100000, 1000
 // correctly rounded: "d.ddddddddddddddddde+XX".
 std::uint32_t LeadingDigits(double a, int& exponent) {
     char expansion[32];
-    const char* const end =
-        std::to_chars(expansion, expansion + sizeof expansion, a, std::chars_format::scientific, 17).ptr;
+    const char* const end = rtl::ScientificChars(expansion, expansion + sizeof expansion, a, 17).ptr;
     std::uint32_t five = static_cast<std::uint32_t>(expansion[0] - '0');
     for (int i = 2; i < 6; ++i)
         five = 10 * five + static_cast<std::uint32_t>(expansion[i] - '0');

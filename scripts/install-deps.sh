@@ -35,6 +35,7 @@ if [ "$test" = 1 ]; then
     python3-scipy                                  # the numpy Newton that scripts/compare-newton.sh times
     python3-pytest python3-matplotlib              # its tests and its example's figure
     python3-venv python3-pip python3-setuptools python3-wheel  # installing it with pip from the sources
+    emscripten chromium nodejs                     # the page: the core in WebAssembly, the browser its tests drive
   )
 fi
 
@@ -49,6 +50,13 @@ if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The page's tests install playwright-core with npm from web/package-lock.json (npm ci), whose
+# pinned version runs on bookworm's Node 18. Node's own packaging (nodesource) brings npm with it
+# and conflicts with Debian's npm; Debian's nodejs does not, so npm comes separately there.
+if [ "$test" = 1 ] && ! command -v npm >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends npm
 fi
 
 # The tests read numbers under a locale whose decimal separator is the comma.

@@ -4,12 +4,14 @@
 #   2. the normal build and every test (the preset default, in build),
 #   3. lumbra-cli and the tests that need no window, built without Qt (the preset no-gui), so that
 #      the companion's path without a chart is exercised too,
-#   4. the Debian package, unpacked and checked (scripts/check-package.sh),
-#   5. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
-#   6. the programs and some window tests under Valgrind's memcheck (scripts/memcheck.sh),
-#   7. a short, bounded run of each fuzz target.
+#   4. the page: the core built by emscripten, checked under Node against step 2's lumbra-cli, and
+#      the page driven in chromium (web/tests/run.sh),
+#   5. the Debian package, unpacked and checked (scripts/check-package.sh),
+#   6. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
+#   7. the programs and some window tests under Valgrind's memcheck (scripts/memcheck.sh),
+#   8. a short, bounded run of each fuzz target.
 # Set LUMBRA_QUICK=1 to stop after step 2.
-# Each build has a folder of its own: build, build-no-gui, build-package, build-sanitize, ...
+# Each build has a folder of its own: build, build-no-gui, build-web, build-package, build-sanitize, ...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -32,6 +34,8 @@ echo "== build and test without Qt"
 cmake --preset no-gui >/dev/null
 cmake --build build-no-gui -j "$jobs"
 ctest --test-dir build-no-gui --output-on-failure -j "$jobs"
+
+echo "== the page"; LUMBRA_CLI="$root/build/cli/lumbra-cli" web/tests/run.sh
 
 echo "== the Debian package"; scripts/check-package.sh
 

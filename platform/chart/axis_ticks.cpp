@@ -8,6 +8,8 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/rtl/number_chars.h"
+
 namespace chart {
 
 namespace {
@@ -49,7 +51,7 @@ std::optional<double> ValueOf(Decimal d) {
     text += 'e';
     AppendInteger(text, d.Exponent);
     double v = 0.0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    const auto [end, ec] = rtl::CharsToDouble(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) || (v == 0.0 && d.Mantissa != 0))
         return std::nullopt;
     return v;

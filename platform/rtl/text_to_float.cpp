@@ -8,6 +8,7 @@
 
 #include "platform/rtl/checked_math.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/number_chars.h"
 
 namespace rtl {
 
@@ -18,7 +19,7 @@ constexpr int ExponentReadLimit = 500;
 
 // Decimal exponents of 0.d1d2d3... x 10^P (d1 != 0) that certainly leave the double range: from
 // 10^309 up the magnitude is above the largest double; up to 10^-324 it is below half the
-// smallest subnormal and rounds to zero. Everything between goes to from_chars.
+// smallest subnormal and rounds to zero. Everything between goes to CharsToDouble.
 constexpr std::int64_t OverflowPointExponent = 310;
 constexpr std::int64_t UnderflowPointExponent = -324;
 
@@ -112,7 +113,7 @@ double Magnitude(const ScannedNumber& num) {
         return 0.0;
 
     // "<digits>e<exponent>": every significant digit as an integer, then the power of ten that
-    // scales it. from_chars rounds the whole decimal number, however long, correctly.
+    // scales it. CharsToDouble rounds the whole decimal number, however long, correctly.
     std::string scientific;
     scientific.reserve(runs[0].size() + runs[1].size() + 24);
     for (; run < 2; ++run, pos = 0)
@@ -123,9 +124,9 @@ double Magnitude(const ScannedNumber& num) {
 
     double value = 0.0;
     const std::from_chars_result result =
-        std::from_chars(scientific.data(), scientific.data() + scientific.size(), value, std::chars_format::scientific);
+        CharsToDouble(scientific.data(), scientific.data() + scientific.size(), value, std::chars_format::scientific);
     if (result.ec == std::errc::result_out_of_range) {
-        // from_chars reports a result that rounds to infinity or to zero; the point exponent
+        // CharsToDouble reports a result that rounds to infinity or to zero; the point exponent
         // tells which.
         if (pointExponent > 0)
             RaiseOverflow();

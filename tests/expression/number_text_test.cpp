@@ -1,6 +1,6 @@
-// The browser build reads and writes the expressions' numbers through the portable forms; here
-// they must agree with from_chars and to_chars, under a locale whose decimal point is '.' and
-// under one whose point is ','.
+// The expressions' numbers are read and written with '.' whatever the locale: here they must agree
+// with from_chars and to_chars, under a locale whose decimal point is '.' and under one whose
+// point is ','. (The browser build's conversions are compared with these by web/tests/run.sh.)
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -49,27 +49,24 @@ protected:
     void TearDown() override { std::setlocale(LC_ALL, "C"); }
 };
 
-TEST_F(CommaLocale, PortableTextsAreTheStandardOnesWhateverTheLocale) {
+TEST_F(CommaLocale, TextsAreTheStandardOnesWhateverTheLocale) {
     for (const char* locale : {"C", "de_DE.UTF-8", "fr_FR.UTF-8"}) {
         if (!std::setlocale(LC_ALL, locale))
             continue;  // not installed on this machine; "C" always is
         SCOPED_TRACE(locale);
         for (const double v : kValues) {
-            EXPECT_EQ(portable::NumberText(v), StandardText(v)) << v;
             EXPECT_EQ(NumberText(v), StandardText(v)) << v;
             const std::string text = StandardText(std::fabs(v));
-            ASSERT_TRUE(portable::ParseNumber(text).has_value()) << text;
-            EXPECT_EQ(*portable::ParseNumber(text), std::fabs(v)) << text;
+            ASSERT_TRUE(ParseNumber(text).has_value()) << text;
+            EXPECT_EQ(*ParseNumber(text), std::fabs(v)) << text;
         }
         for (const char* text :
              {"0.1", ".5", "2.", "1.e5", "7E-3", "1e+021", "0.30000000000000004", "9007199254740993"}) {
             double standard = 0.0;
             std::from_chars(text, text + std::char_traits<char>::length(text), standard);
-            EXPECT_EQ(portable::ParseNumber(text), standard) << text;
             EXPECT_EQ(ParseNumber(text), standard) << text;
         }
         for (const char* text : {"1e400", "1e99999", "1.2.3"}) {
-            EXPECT_FALSE(portable::ParseNumber(text).has_value()) << text;
             EXPECT_FALSE(ParseNumber(text).has_value()) << text;
         }
     }
