@@ -541,7 +541,7 @@ CompiledSpec CompileSpec(const py::dict& keys) {
     return c;
 }
 
-solver::GridOptions ProblemGrid(long long spaceSteps, long long timeSteps, double eps, const std::string& solverName) {
+solver::GridOptions ProblemGrid(const py::object& spaceSteps, const py::object& timeSteps, double eps, const std::string& solverName) {
     solver::GridOptions grid;
     grid.SpaceSteps = CheckedSteps("space_steps", spaceSteps, analysis::MaxSteps);
     grid.TimeSteps = CheckedSteps("time_steps", timeSteps, analysis::MaxSteps);
@@ -568,7 +568,7 @@ py::dict ProblemParameters(const solver::GridOptions& grid) {
 
 // A Result as solve() gives one: y the exact solution where the problem has one, else NaN, and so
 // the errors.
-Result SolveProblem(const py::dict& keys, long long spaceSteps, long long timeSteps, double eps,
+Result SolveProblem(const py::dict& keys, const py::object& spaceSteps, const py::object& timeSteps, double eps,
                     const std::string& solverName) {
     const CompiledSpec c = CompileSpec(keys);
     const solver::GridOptions grid = ProblemGrid(spaceSteps, timeSteps, eps, solverName);
@@ -623,7 +623,7 @@ Result SolveProblem(const py::dict& keys, long long spaceSteps, long long timeSt
     return result;
 }
 
-py::dict TraceProblem(const py::dict& keys, long long spaceSteps, long long timeSteps, double eps,
+py::dict TraceProblem(const py::dict& keys, const py::object& spaceSteps, const py::object& timeSteps, double eps,
                       const std::string& solverName) {
     const CompiledSpec c = CompileSpec(keys);
     const solver::GridOptions grid = ProblemGrid(spaceSteps, timeSteps, eps, solverName);
@@ -658,16 +658,13 @@ py::dict TraceProblem(const py::dict& keys, long long spaceSteps, long long time
 // With an exact solution the columns of study(); without one, the three-grid estimates at points
 // (point_x, point_coarse, point_medium, point_fine, point_order, point_extrapolated, point_gci,
 // point_oscillating) and per norm the differences between successive grids with their orders.
-py::dict StudyProblem(const py::dict& keys, long long spaceSteps, long long timeSteps, double eps,
-                      const std::string& solverName, long long refinements, long long timeRefinement,
+py::dict StudyProblem(const py::dict& keys, const py::object& spaceSteps, const py::object& timeSteps, double eps,
+                      const std::string& solverName, const py::object& refinements, const py::object& timeRefinement,
                       const std::vector<double>& points) {
     const CompiledSpec c = CompileSpec(keys);
     analysis::ProblemStudyOptions options;
     options.Grid = ProblemGrid(spaceSteps, timeSteps, eps, solverName);
-    if (refinements < 1 || refinements > analysis::MaxRefinements)
-        throw py::value_error("refinements must be at least 1 and at most " + std::to_string(analysis::MaxRefinements) +
-                              ", not " + std::to_string(refinements));
-    options.Refinements = static_cast<int>(refinements);
+    options.Refinements = CheckedSteps("refinements", refinements, analysis::MaxRefinements);
     options.TimeRefinement = CheckedSteps("time_refinement", timeRefinement, analysis::MaxSteps);
     options.Points = points;
     analysis::ProblemStudy study;

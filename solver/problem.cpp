@@ -446,7 +446,10 @@ Outcome IteratePicard(const Evaluator& ev, const Problem& p, Level& l, const Lay
     }
 }
 
-// Newton's iteration on level l from Iterate, safeguarded as the exercise's (newton.h): the step
+// Halvings of a user problem's Newton step before Picard's step is taken instead.
+constexpr int MaxHalvings = 6;
+
+// Newton's iteration on level l from Iterate, safeguarded like the exercise's (newton.h): the step
 // J d = -R, a backtracking search on max |R| (lambda = 1, 1/2, ..., 1/2^MaxHalvings), and where it
 // keeps nothing or a trial faults, Picard's step from the same iterate. A step no larger than eps
 // ends the layer unsearched.
@@ -473,7 +476,7 @@ Outcome IterateNewton(const Evaluator& ev, const Problem& p, Level& l, const Lay
                 kept = true;
             } else {
                 double lambda = 1.0;
-                for (int halving = 0; halving <= scheme::MaxHalvings && !kept; ++halving, lambda /= 2.0) {
+                for (int halving = 0; halving <= MaxHalvings && !kept; ++halving, lambda /= 2.0) {
                     for (std::int32_t j = 0; j <= n; ++j)
                         l.Cur[j] = CheckedAdd(l.Iterate[j], lambda * l.Step[j]);
                     next = FormTerms(ev, p, l, d, tau, l.Cur.data(), l.Next, true);
