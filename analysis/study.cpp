@@ -77,6 +77,9 @@ std::vector<StudyRow> RunStudy(const RunParameters& p, const solver::SolverState
                         observer.AfterLayer();
                 },
                 {}, observer.Tick);
+        } catch (const solver::ELayerAtRoundingFloor& e) {
+            throw solver::ELayerAtRoundingFloor(onGrid(e.Message()), e.LargestChange(), e.SmallestChange(),
+                                                e.LargestValue());
         } catch (const solver::ELayerNotSettled& e) {
             throw solver::ELayerNotSettled(onGrid(e.Message()), e.LargestChange());
         } catch (const rtl::Exception& e) {

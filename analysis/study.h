@@ -71,7 +71,8 @@ struct StudyObserver {
 
 // Computes every grid of the study that p describes, in order, from the fields ConvertInputs gave.
 // A failure on a grid is raised with the grid's number and size before the window's message (a
-// layer that did not settle still as solver::ELayerNotSettled, with its largest change).
+// layer that did not settle still as solver::ELayerNotSettled, with its largest change, and one
+// that stalled at its rounding floor as solver::ELayerAtRoundingFloor, with what it reached).
 std::vector<StudyRow> RunStudy(const RunParameters& p, const solver::SolverState& fields,
                                const StudyObserver& observer = {});
 

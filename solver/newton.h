@@ -350,11 +350,13 @@ struct Outcome {
         Settled,   // the convergence test passed
         Bound,     // maxIterations iterations did not settle it
         Creeping,  // the front crept a cell an iteration CreepIterations times in a row
+        Floor,     // the largest change stalled at the rounding of the values (StallWatch)
     } How;
     double LastChange;         // the largest change of the last iteration
     std::int32_t Iterations;   // the iterations performed
     bool PicardFinished;       // Picard's iteration took over after StallFallbacks fallbacks
     const double* Result;      // where the settled iterate lies: the level's Cur or Spare
+    StallWatch Stall;          // what the stall watch saw (Floor's smallest change and largest value)
 };
 
 // What an iteration is asked to do beside its equations.
@@ -368,7 +370,8 @@ struct IterateOptions {
 
 // The safeguarded iteration on level l from Iterate, whose residual is residual and whose K is
 // formed, until the convergence test passes, maxIterations iterations have not settled it or
-// (where watched) the front creeps. Result tells where the settled iterate lies. told(iteration, largestChange,
+// (where watched) the front creeps, or its largest change stalls at the rounding of its values
+// (StallWatch, scheme.h: then no eps below it can be met). Result tells where the settled iterate lies. told(iteration, largestChange,
 // residual, step) hears of each iteration, with the residual at the new iterate where
 // WantsResidual, else with 0 where none was formed.
 //
@@ -398,12 +401,13 @@ Outcome Iterate(Level l, Conductivity& conductivity, double residual, const Iter
     int fallbacks = 0;
     bool picardOnly = o.PicardFirst;
     int creeping = 0;
+    StallWatch stall;
     Support support{0, -1};
     if (o.WatchCreeping)
         support = SupportAbove(l.Iterate, n, 0.0);
     while (!Settled(maxChange, eps)) {
         if (++iterations > o.MaxIterations)
-            return {Outcome::End::Bound, maxChange, iterations - 1, picardOnly, l.Iterate};
+            return {Outcome::End::Bound, maxChange, iterations - 1, picardOnly, l.Iterate, stall};
         IterationStep step = IterationStep::Picard;
         double next = 0.0;
         bool haveNext = false;
@@ -449,8 +453,10 @@ Outcome Iterate(Level l, Conductivity& conductivity, double residual, const Iter
             support.Last += right ? 1 : 0;
             creeping = crept ? creeping + 1 : 0;
             if (creeping >= CreepIterations)
-                return {Outcome::End::Creeping, maxChange, iterations, picardOnly, l.Cur};
+                return {Outcome::End::Creeping, maxChange, iterations, picardOnly, l.Cur, stall};
         }
+        if (stall.Stalled(maxChange, l.Cur, n))
+            return {Outcome::End::Floor, maxChange, iterations, picardOnly, l.Cur, stall};
         // The new iterate becomes the iterate where it lies; the next one goes into the other buffer.
         std::swap(l.Cur, l.Spare);
         l.Iterate = l.Spare;
@@ -461,7 +467,7 @@ Outcome Iterate(Level l, Conductivity& conductivity, double residual, const Iter
             residual = next;
         }
     }
-    return {Outcome::End::Settled, maxChange, iterations, picardOnly, l.Cur};
+    return {Outcome::End::Settled, maxChange, iterations, picardOnly, l.Cur, stall};
 }
 
 // Linear interpolation of a profile from the nodes 0..from of a grid to the nodes 0..to of another
@@ -601,7 +607,7 @@ void SolveLayerNewton(SolverState& s, NewtonWork& w, Conductivity& conductivity,
     newton_detail::IterateOptions options{s.Eps, MaxIterationsPerLayer, static_cast<bool>(onIteration), false,
                                           w.PicardFirst};
     const bool canSequence = !w.Coarse.empty();
-    Outcome outcome{Outcome::End::Bound, 1.0, 0, false, cur};
+    Outcome outcome{Outcome::End::Bound, 1.0, 0, false, cur, {}};
     bool sequenced = false;
     const auto fromPrevious = [&](bool watchCreeping) {
         fine.Iterate = previous;
@@ -634,10 +640,12 @@ void SolveLayerNewton(SolverState& s, NewtonWork& w, Conductivity& conductivity,
             fromCoarser();
         }
     }
-    if (outcome.How != Outcome::End::Settled && sequenced) {
+    if (outcome.How == Outcome::End::Bound && sequenced) {
         used += outcome.Iterations;
         fromPrevious(false);
     }
+    if (outcome.How == Outcome::End::Floor)
+        RaiseAtRoundingFloor(i, used + outcome.Iterations, outcome.LastChange, outcome.Stall);
     if (outcome.How != Outcome::End::Settled)
         RaiseNotSettled(i, outcome.LastChange);
     if (outcome.Result != cur)

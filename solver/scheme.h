@@ -6,7 +6,9 @@
 // Private to the solver library.
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -147,6 +149,61 @@ double EvaluateLayer(Conductivity& conductivity, double factor, std::int32_t n, 
                            largestChange);
 }
 
+// Iterations in a row without a new smallest largest change after which a layer near the rounding
+// of its values is taken to have stalled there.
+inline constexpr std::int32_t StallIterations = 8;
+// How near: the smallest change at most this many times the machine precision times the layer's
+// largest value. The rounding a sweep leaves grows with the grid (tau/h^2): about 450 such units
+// on 1000 intervals and 6000 on 100000 at sigma 2, so the bound is generous; a change that still
+// falls sets a new smallest at every iteration and is never taken for a stall, however near.
+inline constexpr double StallRoundings = 1048576.0;
+
+// Watches a layer's largest changes for the stall at the rounding floor: an iteration whose
+// change is not below every earlier one of the layer counts, one that is starts the count again,
+// and after StallIterations counted in a row the layer has stalled where its smallest change lies
+// within StallRoundings roundings of its largest value. The values are read only then (one pass,
+// once a layer), so a layer that converges costs nothing more.
+class StallWatch {
+public:
+    bool Stalled(double change, const double* u, std::int32_t n) {
+        if (change < smallest_) {
+            smallest_ = change;
+            since_ = 0;
+            return false;
+        }
+        if (++since_ < StallIterations)
+            return false;
+        if (largestValue_ < 0.0) {
+            largestValue_ = 0.0;
+            for (std::int32_t j = 0; j <= n; ++j)
+                largestValue_ = std::max(largestValue_, std::fabs(u[j]));
+        }
+        return smallest_ <= StallRoundings * std::numeric_limits<double>::epsilon() * largestValue_;
+    }
+    double Smallest() const { return smallest_; }
+    double LargestValue() const { return largestValue_; }
+
+private:
+    double smallest_ = std::numeric_limits<double>::infinity();
+    std::int32_t since_ = 0;
+    double largestValue_ = -1.0;  // not yet read
+};
+
+// Two significant digits of x, for a message: 1.3e-14, 0.45.
+inline std::string TwoDigitText(double x) {
+    char text[32];
+    char* end = std::to_chars(text, text + sizeof text, x, std::chars_format::general, 2).ptr;
+    return std::string(text, static_cast<std::size_t>(end - text));
+}
+
+[[noreturn]] inline void RaiseAtRoundingFloor(std::int32_t layer, std::int32_t iterations, double largestChange,
+                                              const StallWatch& watch) {
+    throw ELayerAtRoundingFloor("Layer " + std::to_string(layer) + " stopped after " + std::to_string(iterations) +
+                                    " iterations: its largest change no longer falls (" +
+                                    TwoDigitText(watch.Smallest()) + " at its smallest)",
+                                largestChange, watch.Smallest(), watch.LargestValue());
+}
+
 // Layer i (1..M) of the implicit scheme, for the nodes j = 1..N-1 with U = 0 held at both ends:
 //
 //   (U[j][i] - U[j][i-1]) / TimeStep = (k+ (U[j+1][i] - U[j][i]) - k- (U[j][i] - U[j-1][i])) / SpaceStep^2
@@ -157,7 +214,9 @@ double EvaluateLayer(Conductivity& conductivity, double factor, std::int32_t n, 
 // the sweep (tridiagonal.h) U[l] = Alpha[l+1] U[l+1] + Beta[l+1]. The coefficients are non-negative and
 // CoefC = CoefA + CoefB + 1, so 0 <= Alpha < 1 and every divisor is at least 1 + CoefB: no
 // pivoting is needed. A layer is finished at the first iteration whose largest change over all
-// nodes, the two ends included, is at most Eps.
+// nodes, the two ends included, is at most Eps; one whose change has stalled at the rounding of its
+// values (StallWatch) raises ELayerAtRoundingFloor, one still changing after MaxIterationsPerLayer
+// iterations ELayerNotSettled.
 //
 // previous holds layer i - 1 at the nodes 0..N and cur receives layer i; both have N + 1 entries
 // and N >= 1. The work arrays are those of s. onIteration, if given, is told of each iteration with
@@ -188,6 +247,7 @@ void SolveLayer(SolverState& s, Conductivity& conductivity, double factor, std::
         rhsF[j] = previous[j];
     double maxChange = 1.0;
     std::int32_t iterations = 0;
+    StallWatch stall;
     while (maxChange > s.Eps) {
         if (++iterations > MaxIterationsPerLayer)
             RaiseNotSettled(i, maxChange);
@@ -225,9 +285,12 @@ void SolveLayer(SolverState& s, Conductivity& conductivity, double factor, std::
             onTick(i, iterations);
         if (onStep)
             onStep(i, iterations, IterationStep::Picard);
-        if (maxChange > s.Eps)
+        if (maxChange > s.Eps) {
+            if (stall.Stalled(maxChange, cur, n))
+                RaiseAtRoundingFloor(i, iterations, maxChange, stall);
             for (std::int32_t j = 0; j <= n; ++j)
                 iterate[j] = cur[j];
+        }
     }
 }
 

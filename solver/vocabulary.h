@@ -51,6 +51,23 @@ private:
     double largestChange_;
 };
 
+// A layer stopped before MaxIterationsPerLayer because its largest change no longer falls: it has
+// reached the rounding of the layer's values, below which no Eps can be met (scheme.h, StallWatch).
+// SmallestChange is the smallest largest change the layer reached, about the smallest Eps that
+// can be met; LargestValue the layer's largest value, the size its rounding is relative to.
+class ELayerAtRoundingFloor : public ELayerNotSettled {
+public:
+    ELayerAtRoundingFloor(std::string message, double largestChange, double smallestChange, double largestValue)
+        : ELayerNotSettled(std::move(message), largestChange), smallestChange_(smallestChange),
+          largestValue_(largestValue) {}
+    double SmallestChange() const { return smallestChange_; }
+    double LargestValue() const { return largestValue_; }
+
+private:
+    double smallestChange_;
+    double largestValue_;
+};
+
 // Told of every iteration as the layer solver finishes it: the layer (1..M), the iteration
 // within it (from 1), its MaxChange, the largest change over the nodes 0..N, and its Residual,
 // the largest |F_j| of the layer's equations at the new iterate (scheme.h). The last iteration

@@ -150,8 +150,11 @@ TEST(RunStudy, AFailureNamesItsGridAndAFieldsFailureIsTheWindowsAlone) {
     p.SigmaText = "2";
     p.Grid.Conductivity = solver::ConductivityForm::SumPower;
     p.Grid.Eps = 1e-16;
-    EXPECT_THROW_MSG(analysis::RunStudy(p, analysis::ConvertInputs(p)), solver::ELayerNotSettled,
-                     "Grid 2 of 4 (20x40): Layer 1 did not settle within 10000 iterations.");
+    // Below the rounding of grid 2's values: the stall's own exception, with the grid's name, so
+    // that the caller can still say which eps can be reached.
+    EXPECT_THROW_MSG(analysis::RunStudy(p, analysis::ConvertInputs(p)), solver::ELayerAtRoundingFloor,
+                     "Grid 2 of 4 (20x40): Layer 1 stopped after 21 iterations: its largest change no longer "
+                     "falls (2.2e-16 at its smallest)");
     // What the observer raises ends the study with the grid's name as well, the message as the
     // window's error box shows it.
     p.Grid.Eps = 0.01;

@@ -333,37 +333,51 @@ TEST(CliSolver, ReachesStreamsFiguresAndStudies) {
     }
 }
 
-// The window's message, then what to try: --solver newton only where it was not the solver.
-TEST(CliSolver, ALayerThatDoesNotSettleSaysWhatToTry) {
+// A tolerance below rounding: the layer stops after a few iterations with its own message, and a
+// second line names the floor and the smallest eps that can be reached; that eps is met by the
+// layer. Either
+// solver, and a study (whose message names the grid).
+TEST(CliSolver, ALayerStalledAtItsRoundingFloorNamesTheSmallestEps) {
     struct Case {
         std::vector<std::string> Args;
-        std::string Message;
-        std::string Try;
+        std::string Message;  // the first line's start
     };
     const Case cases[] = {
-        {{"--sigma", "2", "--eps", "1e-300", "--space-steps", "20", "--time-steps", "40"},
-         "Layer 1 did not settle within 10000 iterations.\n",
-         "after 10000 iterations; try --solver newton, more --time-steps or a larger --eps\n"},
+        {{"--sigma", "2", "--eps", "1e-300", "--space-steps", "20", "--time-steps", "40"}, "Layer 1 stopped after "},
         {{"--sigma", "2", "--eps", "1e-300", "--space-steps", "20", "--time-steps", "40", "--solver", "newton"},
-         "Layer 1 did not settle within 10000 iterations.\n",
-         "after 10000 iterations; try more --time-steps or a larger --eps\n"},
+         "Layer 1 stopped after "},
         {{"--sigma", "2", "--eps", "1e-300", "--format", "study", "--refinements", "2"},
-         "Grid 1 of 2 (10x10): Layer 1 did not settle within 10000 iterations.\n",
-         "after 10000 iterations; try --solver newton, more --time-steps or a larger --eps\n"},
+         "Grid 1 of 2 (10x10): Layer 1 stopped after "},
     };
     for (const Case& c : cases) {
         const ProcessResult r = Cli(c.Args);
         EXPECT_EQ(r.Status, 1);
         EXPECT_EQ(r.Out, "");
         ASSERT_TRUE(r.Err.starts_with(c.Message)) << r.Err;
-        ASSERT_TRUE(r.Err.ends_with(c.Try)) << r.Err;
-        // The change between them, as 1.2e-03: a number that rounding cannot take below 1e-300.
-        const std::string hint = r.Err.substr(c.Message.size());
-        const std::string prefix = "the largest change was still ";
+        const std::size_t lineEnd = r.Err.find('\n');
+        ASSERT_NE(lineEnd, std::string::npos);
+        const std::string first = r.Err.substr(0, lineEnd);
+        const std::string hint = r.Err.substr(lineEnd + 1);
+        // "... after N iterations: ...": few, not the bound's 10000.
+        const std::size_t count = c.Message.size();
+        EXPECT_LT(Number(first.substr(count, first.find(' ', count) - count)), 100.0) << first;
+        const std::string prefix = "eps 1e-300 is below the rounding floor of this layer (about ";
         ASSERT_TRUE(hint.starts_with(prefix)) << hint;
-        const std::string change = hint.substr(prefix.size(), hint.size() - prefix.size() - c.Try.size() - 1);
-        EXPECT_EQ(change.size(), 7u) << change;
-        EXPECT_GT(Number(change), 1e-300) << change;
+        const std::string reach = "the smallest eps that can be reached is about ";
+        const std::size_t at = hint.find(reach);
+        ASSERT_NE(at, std::string::npos) << hint;
+        ASSERT_TRUE(hint.ends_with("\n")) << hint;
+        const std::string floor = hint.substr(prefix.size(), hint.find(',', prefix.size()) - prefix.size());
+        const std::string eps = hint.substr(at + reach.size(), hint.size() - at - reach.size() - 1);
+        EXPECT_NE(first.find("(" + floor + " at its smallest)"), std::string::npos) << first;
+        EXPECT_GE(Number(eps), Number(floor)) << hint;
+        EXPECT_LT(Number(eps), 2.0 * Number(floor) + 1e-300) << hint;
+        EXPECT_LT(Number(floor), 1e-12) << hint;
+        std::vector<std::string> again = c.Args;
+        *std::find(again.begin(), again.end(), "1e-300") = eps;
+        // That layer settles (a later one, whose floor may lie higher, may stop in its turn).
+        const ProcessResult rerun = Cli(again);
+        EXPECT_TRUE(rerun.Status == 0 || !rerun.Err.starts_with(c.Message)) << "--eps " << eps << ": " << rerun.Err;
     }
 }
 
@@ -393,7 +407,7 @@ TEST(CliProgress, OnlyWhenAskedForOffATerminalAndErasedAtTheEnd) {
 
     const ProcessResult failed = Cli({"--sigma", "2", "--eps", "1e-300", "--space-steps", "20", "--progress"});
     EXPECT_EQ(failed.Status, 1);
-    EXPECT_NE(failed.Err.find("\r\033[KLayer 2 did not settle"), std::string::npos) << failed.Err;
+    EXPECT_NE(failed.Err.find("\r\033[KLayer 2 stopped after "), std::string::npos) << failed.Err;
 }
 
 // --- failures ---------------------------------------------------------------------------------
@@ -1054,13 +1068,12 @@ INSTANTIATE_TEST_SUITE_P(Grids, CliMatchesStraightforward,
 // Output beyond the writer's buffer (64 KB) waits in a temporary file until the run has succeeded.
 
 TEST(CliHeldOutput, AFailureAfterMuchOutputLeavesStdoutEmpty) {
-    // Layer 1 runs into the iteration limit: 10000 lines of its trace, far beyond the buffer,
-    // have been written by then.
+    // Layer 1 stalls below its rounding: layer 0's 2001 lines, beyond the buffer, have been written
+    // by then.
     const ProcessResult r =
-        Cli({"--sigma", "2", "--eps", "1e-16", "--space-steps", "20", "--time-steps", "40", "--format", "iterations"});
+        Cli({"--sigma", "2", "--eps", "1e-300", "--space-steps", "2000", "--time-steps", "40", "--format", "csv"});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_TRUE(r.Err.starts_with("Layer 1 did not settle within 10000 iterations.\nthe largest change was still "))
-        << r.Err;
+    EXPECT_TRUE(r.Err.starts_with("Layer 1 stopped after ")) << r.Err;
     EXPECT_EQ(r.Out, "");
 }
 

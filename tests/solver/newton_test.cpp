@@ -216,7 +216,8 @@ TEST(NewtonGridSequencing, NeedsFewIterationsALayerWhereTheFrontMovesFar) {
     EXPECT_LE(largest, 1e-7);
 }
 
-// A layer that cannot settle carries the last iteration's largest change, for either solver.
+// A layer that cannot settle carries the last iteration's largest change, for either solver (here
+// one stalled at its rounding floor).
 TEST(LayerNotSettled, CarriesTheLastLargestChange) {
     for (LayerSolver solver : {LayerSolver::Picard, LayerSolver::Newton}) {
         double lastChange = 0.0;
@@ -225,7 +226,7 @@ TEST(LayerNotSettled, CarriesTheLastLargestChange) {
                    [&lastChange](std::int32_t, std::int32_t, double change, double) { lastChange = change; });
             ADD_FAILURE() << "the layer settled";
         } catch (const ELayerNotSettled& e) {
-            EXPECT_EQ(e.Message(), "Layer 1 did not settle within 10000 iterations");
+            EXPECT_TRUE(e.Message().starts_with("Layer 1 stopped after ")) << e.Message();
             EXPECT_EQ(e.LargestChange(), lastChange);
             EXPECT_GT(e.LargestChange(), 1e-300);
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <string>
@@ -262,28 +263,52 @@ TEST(SolveLayers, BoundaryChangesCountAndEndTheLayerAtExactlyEps) {
     EXPECT_EQ(s.U[0][1], 0.0);
 }
 
-// A layer that never settles runs exactly MaxIterationsPerLayer iterations, every one of them told
-// to the observer and none within Eps, and then fails; the layers before it settled. At tolerances
-// below the rounding of the values the iterates keep changing in their last bits.
-TEST(SolveLayers, ALayerThatNeverSettlesFailsAfterExactlyTheBoundsIterations) {
+// A tolerance below the rounding of the values: the layer's largest change stops falling a few
+// ulps above zero, and the layer fails after a few tens of iterations instead of running the
+// bound's 10000, for either solver; the layers before it settled. The exception names the smallest
+// change reached, and an eps of that size is met by the same run.
+TEST(SolveLayers, ALayerStalledAtItsRoundingFloorFailsAfterFewIterations) {
     const struct {
         double Sigma;
         GridOptions Grid;
         std::size_t Layer;  // the first that does not settle
-    } cases[] = {{2.0, {20, 40, 1e-16, ConductivityForm::SumPower}, 1},
+    } cases[] = {{2.0, {20, 40, 1e-17, ConductivityForm::SumPower}, 1},
                  {0.5, {10, 10, 1e-300, ConductivityForm::SumPower}, 2},
-                 {50.0, {10, 10, 1e-300, ConductivityForm::SumPower}, 1}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Sigma);
-        SolverState s;
-        s.Sigma = c.Sigma;
-        Trace trace;
-        EXPECT_THROW_MSG(RunComputation(s, c.Grid, Recording(trace)), rtl::Exception,
-                         "Layer " + std::to_string(c.Layer) + " did not settle within 10000 iterations");
-        ASSERT_EQ(trace.size(), c.Layer + 1) << "no later layer starts";
-        ASSERT_EQ(trace[c.Layer].size(), static_cast<std::size_t>(MaxIterationsPerLayer));
-        for (const double change : trace[c.Layer])
-            ASSERT_GT(change, c.Grid.Eps);
+                 {50.0, {10, 10, 1e-300, ConductivityForm::SumPower}, 1},
+                 {2.0, {100, 10, 1e-17, ConductivityForm::MeanPower}, 1}};
+    for (const LayerSolver solver : {LayerSolver::Picard, LayerSolver::Newton}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "sigma " << c.Sigma << (solver == LayerSolver::Newton ? " newton" : ""));
+            GridOptions grid = c.Grid;
+            grid.Solver = solver;
+            SolverState s;
+            s.Sigma = c.Sigma;
+            Trace trace;
+            try {
+                RunComputation(s, grid, Recording(trace));
+                ADD_FAILURE() << "the layer settled";
+                continue;
+            } catch (const ELayerAtRoundingFloor& e) {
+                ASSERT_EQ(trace.size(), c.Layer + 1) << "no later layer starts";
+                const std::vector<double>& changes = trace[c.Layer];
+                EXPECT_TRUE(e.Message().starts_with("Layer " + std::to_string(c.Layer) + " stopped after " +
+                                                    std::to_string(changes.size()) + " iterations: "))
+                    << e.Message();
+                EXPECT_LT(changes.size(), 100u);
+                for (const double change : changes)
+                    ASSERT_GT(change, grid.Eps);
+                EXPECT_EQ(e.LargestChange(), changes.back());
+                EXPECT_EQ(e.SmallestChange(), *std::min_element(changes.begin(), changes.end()));
+                EXPECT_LT(e.SmallestChange(), 1e-12);
+                EXPECT_GT(e.LargestValue(), 0.0);
+            }
+            grid.Eps = trace[c.Layer].empty() ? 1.0 : *std::min_element(trace[c.Layer].begin(), trace[c.Layer].end());
+            SolverState again;
+            again.Sigma = c.Sigma;
+            EXPECT_NO_THROW(RunComputation(again, {grid.SpaceSteps, grid.TimeSteps, grid.Eps, grid.Conductivity,
+                                                   solver}))
+                << "eps " << grid.Eps;
+        }
     }
 }
 
