@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/advice.h"
 #include "analysis/choices.h"
 #include "analysis/run_description.h"
 #include "analysis/study.h"
@@ -82,8 +83,11 @@ constexpr std::string_view Closing =
     "\n"
     "Exit status: 0 on success; 1 when the computation, an input field or a figure fails: one line\n"
     "on stderr, the message as the window's error box shows it (in a study, after the grid's name),\n"
-    "and nothing on stdout (a layer that did not settle adds a second line: its largest change and\n"
-    "what to try); 2 for a usage error, reported with this usage on stderr.\n";
+    "and nothing on stdout (a second line may say what to try: for a layer that did not settle, its\n"
+    "largest change; for a field the other decimal separator would read, that separator; for sigma\n"
+    "0 or below, why it has no reference); 2 for a usage error, reported with this usage on stderr.\n"
+    "A run that succeeds but means less than it seems (the window's eps on another grid, an eps\n"
+    "large against u, a negative sigma, u all 0) says so on stderr, after 'lumbra-cli: warning:'.\n";
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
@@ -355,9 +359,12 @@ constexpr OptionRow Rows[] = {
          [](Options& o, std::string_view option, const OptionValue& v) {
              if (v.Text.size() != 1)
                  throw EUsageError(std::string(option) + " needs exactly one character, not " + Quoted(v.Text));
+             if (const auto problem = analysis::DecimalSeparatorProblem(v.Text[0]))
+                 throw EUsageError(std::string(option) + " " + *problem + ", not " + Quoted(v.Text));
              o.DecimalSeparator = v.Text[0];
          },
      .Help = "the decimal separator of both fields and of the report, one character\n"
+             "that cannot be part of a number (not a digit, sign, letter or blank)\n"
              "(default: the locale's, from LC_ALL, LC_NUMERIC or LANG; '.' if none)"},
     {.Name = "--format",
      .Kind = ValueKind::Choice,
@@ -410,7 +417,11 @@ constexpr OptionRow Rows[] = {
     {.Name = "--eps",
      .Value = "E",
      .Kind = ValueKind::Positive,
-     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.Grid.Eps = v.Number; },
+     .Store =
+         [](Options& o, std::string_view, const OptionValue& v) {
+             o.Grid.Eps = v.Number;
+             o.EpsGiven = true;
+         },
      .Help = "tolerance of each layer's iterations (default {DefaultEps}), finite and > 0;\n"
              "a layer that has not settled after {MaxIterationsPerLayer} iterations is a failure"},
     {.Name = "--conductivity",

@@ -66,6 +66,7 @@ struct Options {
     // The run's program, version and parameters as "# key: value" lines before a csv header.
     bool HeaderComments = false;
     solver::GridOptions Grid;
+    bool EpsGiven = false;  // --eps given: the window's tolerance is not merely the default
     std::optional<bool> Progress;  // unset: a progress line when stderr is a terminal
     // The study: Refinements grids, the first of them Grid; each next one with twice the space
     // steps and TimeRefinement times the time steps.

@@ -63,6 +63,14 @@ solver::SolverState Computed(double sigma, std::int32_t n, std::int32_t m) {
     return s;
 }
 
+// The arguments as a shell would show them, so that each case reads by its command line.
+std::string Joined(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& a : args)
+        text += (text.empty() ? "" : " ") + (a.empty() || a.find(' ') != std::string::npos ? "'" + a + "'" : a);
+    return text;
+}
+
 // --- the report -----------------------------------------------------------------------------
 
 TEST(CliReport, Sigma2IsTheGraphCommandsReport) {
@@ -88,7 +96,8 @@ TEST(CliReport, DecimalSeparatorReachesBothFieldsAndTheReport) {
     // With the comma as separator the full stop is no separator at all.
     const ProcessResult dot = Cli({"--sigma", "2.0", "--decimal-separator", ","});
     EXPECT_EQ(dot.Status, 1);
-    EXPECT_EQ(dot.Err, "'2.0' is not a valid floating point value.\n");
+    EXPECT_EQ(dot.Err, "'2.0' is not a valid floating point value.\n"
+                       "--decimal-separator , writes 2,0; or give --decimal-separator .\n");
     EXPECT_EQ(dot.Out, "");
 }
 
@@ -99,6 +108,72 @@ TEST(CliReport, TheLocalesSeparatorIsTheDefault) {
     const ProcessResult r = Cli({"--sigma", "2,0"}, env);
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE(r.Out.find("u[5,10]= 0,2478   y[5,10]= 0,4204\n"), std::string::npos) << r.Out;
+
+    // A full stop, which this locale does not write: the window's message, then what would do.
+    const ProcessResult dot = Cli({"--sigma", "2.5"}, env);
+    EXPECT_EQ(dot.Status, 1);
+    EXPECT_EQ(dot.Out, "");
+    EXPECT_EQ(dot.Err, "'2.5' is not a valid floating point value.\n"
+                       "this locale writes 2,5; or give --decimal-separator .\n");
+}
+
+// --- warnings ---------------------------------------------------------------------------------
+
+struct WarningCase {
+    std::vector<std::string> Args;
+    std::string Warning;  // the one line on stderr after "lumbra-cli: warning: "; empty: none
+};
+
+// A run that succeeds but means less than it seems says so once on stderr, and its stdout and
+// status are those of the run without the warning.
+TEST(CliWarnings, OnceOnStderrAndStdoutUnchanged) {
+    const std::string windowEps = "eps = 0.01 is the window's tolerance, for its 10 x 10 grid; on ";
+    const std::string giveSmaller = " a layer stops while u may still change by that much: give a smaller one, "
+                                    "e.g. --eps 1e-9";
+    const WarningCase cases[] = {
+        {{"--sigma", "2", "--format", "errors"}, ""},
+        {{"--sigma", "2", "--format", "errors", "--space-steps", "100", "--time-steps", "20"},
+         windowEps + "N x M = 100 x 20" + giveSmaller},
+        {{"--sigma", "2", "--format", "errors", "--time-steps", "11"}, windowEps + "N x M = 10 x 11" + giveSmaller},
+        // A tolerance given is the user's, even the window's own.
+        {{"--sigma", "2", "--format", "errors", "--space-steps", "100", "--eps", "0.01"}, ""},
+        {{"--sigma", "2", "--format", "study", "--refinements", "2"},
+         windowEps + "the study's grids, up to N x M = 20 x 40," + giveSmaller},
+        {{"--sigma", "2", "--format", "study", "--refinements", "1"}, ""},
+        // u of about 0.01: eps is absolute, given or not.
+        {{"--sigma", "0.5", "--format", "errors"},
+         "eps is absolute: u is at most 0.01 here (sigma = 0.5), so a layer stops once no node changes by more "
+         "than eps = 0.01; give a smaller one, e.g. --eps 1e-8"},
+        {{"--sigma", "0.5", "--format", "errors", "--eps", "0.005", "--space-steps", "40"},
+         "eps is absolute: u is at most 0.01 here (sigma = 0.5), so a layer stops once no node changes by more "
+         "than eps = 0.005; give a smaller one, e.g. --eps 1e-8"},
+        {{"--sigma", "0.5", "--format", "errors", "--eps", "1e-8", "--space-steps", "40"}, ""},
+        {{"--sigma", "-3", "--format", "errors"},
+         "sigma = -3 is negative: there is no self-similar solution of this form, so the start and the "
+         "reference are the formula's values, not a solution"},
+        {{"--sigma", "1e-5", "--format", "csv"},
+         "sigma = 1e-5 gives u = 0 everywhere: the reference's factor (sigma/(2 (sigma+2)))^(1/sigma) is below "
+         "the smallest double"},
+    };
+    for (const WarningCase& c : cases) {
+        SCOPED_TRACE(Joined(c.Args));
+        const ProcessResult r = Cli(c.Args);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Err, c.Warning.empty() ? "" : "lumbra-cli: warning: " + c.Warning + "\n");
+        EXPECT_FALSE(r.Out.empty());
+        // The same run with the window's eps given, which has no warning about it, writes the same.
+        if (c.Warning.starts_with("eps = 0.01")) {
+            std::vector<std::string> given = c.Args;
+            given.insert(given.end(), {"--eps", "0.01"});
+            const ProcessResult quiet = Cli(given);
+            EXPECT_EQ(quiet.Err, "");
+            EXPECT_EQ(quiet.Out, r.Out);
+        }
+    }
+    // A run that fails says nothing of the warnings: the window's message comes first.
+    const ProcessResult failed = Cli({"--sigma", "2", "--space-steps", "100", "--eps", "1e-300"});
+    EXPECT_EQ(failed.Status, 1);
+    EXPECT_TRUE(failed.Err.starts_with("Layer ")) << failed.Err;
 }
 
 // --- csv and errors ---------------------------------------------------------------------------
@@ -398,17 +473,10 @@ TEST(CliProgress, OnlyWhenAskedForOffATerminalAndErasedAtTheEnd) {
 
 // --- failures ---------------------------------------------------------------------------------
 
-// The arguments as a shell would show them, so that each case reads by its command line.
-std::string Joined(const std::vector<std::string>& args) {
-    std::string text;
-    for (const std::string& a : args)
-        text += (text.empty() ? "" : " ") + (a.empty() || a.find(' ') != std::string::npos ? "'" + a + "'" : a);
-    return text;
-}
-
 struct FailureCase {
     std::vector<std::string> Args;
     std::string Line;
+    std::string Hint = {};  // the second line, lumbra-cli's own; empty: none
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << Joined(c.Args); }
 
@@ -417,9 +485,14 @@ class CliFailure : public testing::TestWithParam<FailureCase> {};
 TEST_P(CliFailure, OneLineOnStderrStatusOneNothingOnStdout) {
     const ProcessResult r = Cli(GetParam().Args);
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, GetParam().Line + "\n");
+    EXPECT_EQ(r.Err, GetParam().Line + "\n" + (GetParam().Hint.empty() ? "" : GetParam().Hint + "\n"));
     EXPECT_EQ(r.Out, "");
 }
+
+// A sigma of 0 or below has no reference: the window's fault, and what sigma did.
+const std::string NegativeSigma = " is negative: u_t = (u^sigma u_x)_x has no self-similar solution of this form "
+                                  "(the reference's exponents 1/sigma and 1/(sigma+2)); sigma must be above 0";
+const std::string ZeroSigma = "sigma = 0 has no reference: its exponent 1/sigma divides by zero; sigma must be above 0";
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, CliFailure,
@@ -427,15 +500,33 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{{"--sigma", " 2 x"}, "' 2 x' is not a valid floating point value."},
                     FailureCase{{"--sigma", "2", "--aux", "abc"}, "'abc' is not a valid floating point value."},
                     FailureCase{{"--sigma", "2", "--aux", "1e400"}, "Floating point overflow."},
-                    FailureCase{{"--sigma", "-2"}, "Floating point division by zero."},
-                    FailureCase{{"--sigma", "0"}, "Floating point division by zero."},
-                    FailureCase{{"--sigma", "-1"}, "Invalid floating point operation."},
-                    FailureCase{{"--sigma", "-1.9995"}, "Floating point overflow."},
+                    FailureCase{{"--sigma", "-2"}, "Floating point division by zero.", "sigma = -2" + NegativeSigma},
+                    FailureCase{{"--sigma", "0"}, "Floating point division by zero.", ZeroSigma},
+                    FailureCase{{"--sigma", "0", "--format", "study"},
+                                "Grid 1 of 4 (10x10): Floating point division by zero.",
+                                ZeroSigma},
+                    FailureCase{{"--sigma", "-1"}, "Invalid floating point operation.", "sigma = -1" + NegativeSigma},
+                    FailureCase{{"--sigma", "-1.9995"}, "Floating point overflow.", "sigma = -1.9995" + NegativeSigma},
                     // Sigma is converted first, so its failure hides the second field's.
                     FailureCase{{"--sigma", "x", "--aux", "y"}, "'x' is not a valid floating point value."},
-                    FailureCase{{"--sigma", "-2", "--format", "csv"}, "Floating point division by zero."},
-                    FailureCase{{"--sigma", "-1", "--format", "errors"}, "Invalid floating point operation."},
-                    FailureCase{{"--sigma", "-2", "--format", "iterations"}, "Floating point division by zero."}));
+                    FailureCase{{"--sigma", "-2", "--format", "csv"}, "Floating point division by zero.",
+                                "sigma = -2" + NegativeSigma},
+                    FailureCase{{"--sigma", "-1", "--format", "errors"}, "Invalid floating point operation.",
+                                "sigma = -1" + NegativeSigma},
+                    FailureCase{{"--sigma", "-2", "--format", "iterations"}, "Floating point division by zero.",
+                                "sigma = -2" + NegativeSigma},
+                    // The other separator would have read it: say so under the window's message.
+                    FailureCase{{"--sigma", "2,5"}, "'2,5' is not a valid floating point value.",
+                                "this locale writes 2.5; or give --decimal-separator ,"},
+                    FailureCase{{"--sigma", "2", "--aux", "0,5", "--format", "study"},
+                                "'0,5' is not a valid floating point value.",
+                                "this locale writes 0.5; or give --decimal-separator ,"},
+                    FailureCase{{"--sigma", "2.5", "--decimal-separator", ";"},
+                                "'2.5' is not a valid floating point value.",
+                                "--decimal-separator ; writes 2;5; or give --decimal-separator ."},
+                    // No separator reads these: the window's message alone.
+                    FailureCase{{"--sigma", "2,5.1"}, "'2,5.1' is not a valid floating point value."},
+                    FailureCase{{"--sigma", "2", "--aux", "x,5"}, "'x,5' is not a valid floating point value."}));
 
 // --- usage errors -----------------------------------------------------------------------------
 
@@ -446,6 +537,9 @@ struct UsageCase {
 void PrintTo(const UsageCase& c, std::ostream* os) { *os << Joined(c.Args); }
 
 class CliUsage : public testing::TestWithParam<UsageCase> {};
+
+const std::string SeparatorRule =
+    "--decimal-separator needs a character that cannot be part of a number (such as '.' or ','), not ";
 
 TEST_P(CliUsage, ReasonAndUsageOnStderrStatusTwo) {
     const ProcessResult r = Cli(GetParam().Args);
@@ -461,6 +555,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{}, "--sigma is required"}, UsageCase{{"--sigma", "2", "--bogus"}, "unknown option '--bogus'"},
         UsageCase{{"--sigma", "2", "extra"}, "unexpected argument 'extra'"},
         UsageCase{{"--sigma"}, "--sigma needs a value"},
+        // A separator that a number may hold would change what the number means (1e5 as 1.5).
+        UsageCase{{"--sigma", "2", "--decimal-separator", "e"}, SeparatorRule + "'e'"},
+        UsageCase{{"--sigma", "2", "--decimal-separator", "E"}, SeparatorRule + "'E'"},
+        UsageCase{{"--sigma", "2", "--decimal-separator", "2"}, SeparatorRule + "'2'"},
+        UsageCase{{"--sigma", "2", "--decimal-separator", "+"}, SeparatorRule + "'+'"},
+        UsageCase{{"--sigma", "2", "--decimal-separator", "-"}, SeparatorRule + "'-'"},
+        UsageCase{{"--sigma", "2", "--decimal-separator", "n"}, SeparatorRule + "'n'"},
+        UsageCase{{"--sigma", "2", "--decimal-separator", " "}, SeparatorRule + "' '"},
+        UsageCase{{"--sigma", "2", "--decimal-separator", ",,"}, "--decimal-separator needs exactly one character, not ',,'"},
         UsageCase{{"--sigma", "2", "--sigma", "3"}, "--sigma given twice"},
         UsageCase{{"--sigma", "2", "--space-steps", "0"},
                   "--space-steps must be at least 1 and at most 10000000, not '0'"},
