@@ -34,6 +34,7 @@ constexpr std::string_view Usage =
     "                  [--table csv|text|markdown|latex]\n"
     "                  [--plot FILE | --png FILE] [--chart figure|window] [--variant lumbra|dotrell]\n"
     "                  [--times T1,T2,...] [--animate FILE.gif] [--fps F] [--size WxH] [--scale S]\n"
+    "                  [--report DIR [--compare sigma|solver|conductivity=VALUE]]\n"
     "       lumbra-cli -h | --help | --version\n";
 
 // The help: Introduction, each option of the table below with its text, then Closing.
@@ -343,6 +344,23 @@ constexpr ChoiceHelp VariantHelp[] = {
                 "stderr, nothing to stdout, and the status is 1"},
 };
 
+// "sigma=3", "solver=newton" or "conductivity=mean-power": the second run of a report.
+void ParseCompare(std::string_view text, Options& options) {
+    const auto equals = text.find('=');
+    const std::string_view key = text.substr(0, equals);
+    const std::string_view value = equals == std::string_view::npos ? std::string_view() : text.substr(equals + 1);
+    const bool known = key == "sigma" || key == "solver" || key == "conductivity";
+    if (equals == std::string_view::npos || !known || value.empty())
+        throw EUsageError("--compare needs sigma=TEXT, solver=NAME or conductivity=NAME, not " + Quoted(text));
+    if (key == "solver" && !analysis::ParseSolver(value))
+        throw EUsageError("--compare solver= needs " + analysis::QuotedNames(analysis::LayerSolvers, "") + ", not " +
+                          Quoted(value));
+    if (key == "conductivity" && !analysis::ParseConductivity(value))
+        throw EUsageError("--compare conductivity= needs " + analysis::QuotedNames(analysis::ConductivityForms, "") +
+                          ", not " + Quoted(value));
+    options.Compare = {std::string(key), std::string(value)};
+}
+
 // In the order of the help.
 constexpr OptionRow Rows[] = {
     {.Name = "--sigma",
@@ -507,6 +525,28 @@ constexpr OptionRow Rows[] = {
      .High = MaxFramesPerSecond,
      .Store = [](Options& o, std::string_view, const OptionValue& v) { o.FramesPerSecond = static_cast<int>(v.Whole); },
      .Help = "the animation's frames per second, {Low} <= F <= {High} (default {DefaultFramesPerSecond})"},
+    {.Name = "--report",
+     .Value = "DIR",
+     .Store =
+         [](Options& o, std::string_view option, const OptionValue& v) {
+             if (v.Text.empty())
+                 throw EUsageError(std::string(option) + " needs a folder");
+             o.ReportFolder = std::string(v.Text);
+         },
+     .Help = "write the whole report of the run into the new folder DIR (or an empty\n"
+             "one): the solution, errors and iterations figures and the animation\n"
+             "(PNG, GIF), the run as csv and JSON, a grid study (--refinements,\n"
+             "--time-refinement) with its figure and its table as csv, text,\n"
+             "Markdown and LaTeX, and index.md and index.html that show them with\n"
+             "the parameters, each figure's own command and the observed orders.\n"
+             "It is made in a hidden folder beside DIR and renamed to DIR only once\n"
+             "complete; nothing goes to stdout but DIR/index.html. Needs the chart"},
+    {.Name = "--compare",
+     .Value = "KEY=VALUE",
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { ParseCompare(v.Text, o); },
+     .Help = "with --report, a second run with sigma, solver or conductivity changed\n"
+             "(sigma=3, solver=newton, conductivity=mean-power), drawn against the\n"
+             "first: u and the reference at t = {LastTime}, and u - y against x"},
     {.Name = "--size",
      .Value = "WxH",
      .Store = [](Options& o, std::string_view, const OptionValue& v) { ParseSize(v.Text, o); },
@@ -705,6 +745,22 @@ void SettleDefaults(Options& options, const GivenOptions& given) {
 void CheckCombinations(const Options& options, const GivenOptions& given, std::string_view scaleText) {
     if (!given("--sigma"))
         throw EUsageError("--sigma is required");
+    if (given("--compare") && !options.ReportFolder)
+        throw EUsageError("--compare needs --report");
+    if (options.ReportFolder) {
+        // The report writes every format and figure itself, each under its own name.
+        for (std::string_view option : {"--format", "--header-comments", "--table", "--plot", "--png", "--chart",
+                                        "--variant", "--animate"})
+            if (given(option))
+                throw EUsageError(std::string(option) + " does not go with --report, which writes every format");
+        if (given("--progress") && given("--no-progress"))
+            throw EUsageError("--progress and --no-progress contradict each other: give one of them");
+        if (const auto problem = analysis::CheckStudyGrids(RunParametersOf(options, '.')))
+            throw EUsageError(*problem);
+        CheckPictureSize(options.AnimationWidth, options.AnimationHeight, options.Scale, scaleText);
+        CheckPictureSize(options.ChartWidth, options.ChartHeight, options.Scale, scaleText);
+        return;
+    }
     if (options.HeaderComments && (options.Format == OutputFormat::Report || options.Format == OutputFormat::Json ||
                                    options.Format == OutputFormat::StudyJson))
         throw EUsageError("--header-comments needs --format csv, errors, iterations or study");

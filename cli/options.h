@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analysis/run_parameters.h"
@@ -88,6 +89,11 @@ struct Options {
     int AnimationHeight = FigureHeight;
     int FramesPerSecond = 20;
     TableStyle Table = TableStyle::Csv;
+    // --report: the folder that receives every figure, text and table of the run, with an index.
+    std::optional<std::string> ReportFolder;
+    // --compare KEY=VALUE: a second run, this one with KEY (sigma, solver or conductivity) set to
+    // VALUE, drawn beside it in the report.
+    std::optional<std::pair<std::string, std::string>> Compare;
 };
 
 // A study's two forms, the csv and the JSON.

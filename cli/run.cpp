@@ -20,6 +20,7 @@
 #include "cli/options.h"
 #include "cli/output_writer.h"
 #include "cli/progress.h"
+#include "cli/report.h"
 #include "cli/study.h"
 #include "cli/study_figure.h"
 #include "cli/text_formats.h"
@@ -177,6 +178,13 @@ std::string SigmaHint(const Options& options) {
 // Everything after the arguments have been read. Raises the failure that ends the run.
 int Execute(const Options& options) {
     const char separator = SeparatorOf(options);
+    if (options.ReportFolder) {
+        const std::string index = WriteReport(options, separator, ShowsProgress(options));
+        solver::SolverState fields = analysis::ConvertInputs(RunParametersOf(options, separator));
+        WriteAll(STDERR_FILENO, Warnings(options, RunParametersOf(options, separator), fields.Sigma));
+        WriteAll(STDOUT_FILENO, index + "\n");
+        return ExitSuccess;
+    }
     if (IsStudy(options.Format))
         return ExecuteStudy(options, separator);
 

@@ -555,6 +555,16 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{}, "--sigma is required"}, UsageCase{{"--sigma", "2", "--bogus"}, "unknown option '--bogus'"},
         UsageCase{{"--sigma", "2", "extra"}, "unexpected argument 'extra'"},
         UsageCase{{"--sigma"}, "--sigma needs a value"},
+        UsageCase{{"--sigma", "2", "--compare", "sigma=3"}, "--compare needs --report"},
+        UsageCase{{"--sigma", "2", "--report", "r", "--compare", "eps=3"},
+                  "--compare needs sigma=TEXT, solver=NAME or conductivity=NAME, not 'eps=3'"},
+        UsageCase{{"--sigma", "2", "--report", "r", "--compare", "solver=euler"},
+                  "--compare solver= needs picard or newton, not 'euler'"},
+        UsageCase{{"--sigma", "2", "--report", "r", "--format", "csv"},
+                  "--format does not go with --report, which writes every format"},
+        UsageCase{{"--sigma", "2", "--report", "r", "--plot", "u.png"},
+                  "--plot does not go with --report, which writes every format"},
+        UsageCase{{"--sigma", "2", "--report", ""}, "--report needs a folder"},
         // A separator that a number may hold would change what the number means (1e5 as 1.5).
         UsageCase{{"--sigma", "2", "--decimal-separator", "e"}, SeparatorRule + "'e'"},
         UsageCase{{"--sigma", "2", "--decimal-separator", "E"}, SeparatorRule + "'E'"},
@@ -1035,6 +1045,161 @@ protected:
 
 // Built without Qt, lumbra-cli has no chart: asked for a picture, it says so and writes nothing,
 // neither the picture nor the text that would have come with it.
+// --- the report folder --------------------------------------------------------------------------
+
+#ifdef LUMBRA_CLI_HAS_CHART
+// The words of a command line as index.md writes it (its arguments need no quotes here).
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+#endif
+
+// Every piece of the report is what the command that index.md gives for it writes: each figure
+// and table byte for byte, run again in another folder.
+TEST(CliReportFolder, EveryPieceIsWhatItsOwnCommandWrites) {
+#ifndef LUMBRA_CLI_HAS_CHART
+    GTEST_SKIP() << "built without the chart";
+#else
+    const lumbra_test::TemporaryFolder folder;
+    const std::string report = folder.Path("report");
+    const ProcessResult r = Cli({"--sigma", "2", "--conductivity", "mean-power", "--eps", "1e-9", "--space-steps",
+                                 "20", "--time-steps", "20", "--refinements", "3", "--times", "1,2", "--report",
+                                 report});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, report + "/index.html\n");
+    EXPECT_EQ(r.Err, "");
+    const std::set<std::string> expected = {"solution.png", "errors.png",     "iterations.png", "animation.gif",
+                                            "run.csv",      "run.json",       "errors.csv",     "iterations.csv",
+                                            "study.png",    "study.csv",      "study.txt",      "study.md",
+                                            "study.tex",    "study.json",     "index.md",       "index.html"};
+    EXPECT_EQ(folder.Entries(), std::set<std::string>{"report"});
+    EXPECT_EQ(lumbra_test::FolderEntries(report), expected);
+
+    const std::string index = ReadFile(report + "/index.md");
+    // The parameters, and the study's orders in a sentence with the numbers of its table.
+    EXPECT_NE(index.find("conductivity: mean-power\n"), std::string::npos) << index;
+    EXPECT_NE(index.find("eps: 1e-09\n"), std::string::npos) << index;
+    const std::vector<std::string> study = Lines(ReadFile(report + "/study.csv"));
+    const std::vector<std::string> finest = Fields(study.back());
+    char order[32];
+    std::snprintf(order, sizeof order, "%.2f", Number(finest[7]));
+    EXPECT_NE(index.find("Between the two finest grids, N x M = 40 x 80 and 80 x 320, the observed orders at t = 2 "
+                         "are "),
+              std::string::npos)
+        << index;
+    EXPECT_NE(index.find(std::string(order) + " (L1)"), std::string::npos) << order << "\n" << index;
+    EXPECT_NE(ReadFile(report + "/index.html").find("<img src=\"study.png\""), std::string::npos);
+
+    const lumbra_test::TemporaryFolder again;
+    std::size_t commands = 0;
+    for (const std::string& line : Lines(index)) {
+        const std::size_t start = line.find("lumbra-cli --sigma");
+        if (start == std::string::npos || line.find("--report") != std::string::npos)
+            continue;
+        const std::string command = line.substr(start, line.find('`', start) - start);
+        SCOPED_TRACE(command);
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string>> made;  // {the report's file, the command's}
+        const std::vector<std::string> words = Words(command);
+        for (std::size_t k = 1; k < words.size(); ++k) {
+            if (words[k] == ">") {
+                if (words[k + 1] != "/dev/null")
+                    made.emplace_back(words[k + 1], "");
+                break;
+            }
+            args.push_back(words[k]);
+            if ((words[k] == "--plot" || words[k] == "--animate") && k + 1 < words.size()) {
+                args.push_back(again.Path(words[++k]));
+                made.emplace_back(words[k], args.back());
+            }
+        }
+        ++commands;
+        const ProcessResult piece = Cli(args);
+        ASSERT_EQ(piece.Status, 0) << piece.Err;
+        for (const auto& [file, path] : made)
+            EXPECT_TRUE(ReadFile(report + "/" + file) == (path.empty() ? piece.Out : ReadFile(path)))
+                << file << " differs from what its command writes";
+    }
+    EXPECT_EQ(commands, 14u);  // five figures, nine texts
+#endif
+}
+
+// A report is written whole or not at all: a failure leaves no folder and no hidden half of one,
+// and a folder that holds anything is never touched; an empty one is replaced.
+TEST(CliReportFolder, WholeOrNotAtAll) {
+#ifndef LUMBRA_CLI_HAS_CHART
+    GTEST_SKIP() << "built without the chart";
+#else
+    const lumbra_test::TemporaryFolder folder;
+    const std::string report = folder.Path("report");
+    struct Case {
+        std::vector<std::string> Args;
+        std::string FirstLine;
+    };
+    const Case failures[] = {
+        {{"--sigma", "abc", "--report", report}, "'abc' is not a valid floating point value."},
+        // The run's layers fail after the folder has been made and filled in part.
+        {{"--sigma", "2", "--eps", "1e-300", "--space-steps", "20", "--report", report}, "Layer 2 did not settle"},
+        // The study fails after the run's files and figures are written (10 x 10 settles at this
+        // eps, 20 x 40 no longer does).
+        {{"--sigma", "2", "--eps", "1e-16", "--refinements", "2", "--report", report}, "Grid 2 of 2 (20x40): "},
+        {{"--sigma", "2", "--report", folder.Path("missing/report")}, "Cannot write the report to '"},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(Joined(c.Args));
+        const ProcessResult r = Cli(c.Args);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_TRUE(r.Err.starts_with(c.FirstLine)) << r.Err;
+        EXPECT_TRUE(folder.Entries().empty()) << *folder.Entries().begin();
+    }
+
+    // A folder with anything in it stays as it is.
+    ASSERT_TRUE(std::filesystem::create_directory(report));
+    { std::ofstream(report + "/notes.txt") << "mine"; }
+    const ProcessResult refused = Cli({"--sigma", "2", "--report", report});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_EQ(refused.Err, "Cannot write the report to '" + report +
+                               "': it exists and is not an empty folder; give a new folder, or remove this one first\n");
+    EXPECT_EQ(lumbra_test::FolderEntries(report), std::set<std::string>{"notes.txt"});
+    EXPECT_EQ(folder.Entries(), std::set<std::string>{"report"});
+
+    // An empty one becomes the report.
+    std::filesystem::remove(report + "/notes.txt");
+    const ProcessResult written = Cli({"--sigma", "2", "--refinements", "2", "--report", report + "/"});
+    EXPECT_EQ(written.Status, 0) << written.Err;
+    EXPECT_TRUE(lumbra_test::FolderEntries(report).contains("index.html"));
+    EXPECT_EQ(folder.Entries(), std::set<std::string>{"report"});
+#endif
+}
+
+// --compare: the second run's figures beside the first's, and its label in the index.
+TEST(CliReportFolder, CompareAddsTheTwoRunsFigures) {
+#ifndef LUMBRA_CLI_HAS_CHART
+    GTEST_SKIP() << "built without the chart";
+#else
+    for (const std::string compare : {"sigma=3", "solver=newton", "conductivity=mean-power"}) {
+        SCOPED_TRACE(compare);
+        const lumbra_test::TemporaryFolder folder;
+        const std::string report = folder.Path("report");
+        const ProcessResult r =
+            Cli({"--sigma", "2", "--refinements", "2", "--report", report, "--compare", compare});
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const std::set<std::string> entries = lumbra_test::FolderEntries(report);
+        EXPECT_TRUE(entries.contains("compare.png") && entries.contains("compare-error.png"));
+        const std::string label = compare == "sigma=3" ? "sigma = 2 against sigma = 3"
+                                  : compare == "solver=newton" ? "picard against newton"
+                                                               : "sum-power against mean-power";
+        EXPECT_NE(ReadFile(report + "/index.md").find("u - y at t = 2: " + label), std::string::npos);
+        EXPECT_NE(ReadFile(report + "/compare.png"), ReadFile(report + "/compare-error.png"));
+    }
+#endif
+}
+
 TEST(CliWithoutChart, APictureIsAFailureThatSaysSo) {
 #ifdef LUMBRA_CLI_HAS_CHART
     GTEST_SKIP() << "built with the chart";
@@ -1045,6 +1210,8 @@ TEST(CliWithoutChart, APictureIsAFailureThatSaysSo) {
         {"--sigma", "2", "--plot", folder.Path("chart.svg"), "--format", "csv"},
         {"--sigma", "2", "--format", "study", "--refinements", "2", "--plot", folder.Path("study.pdf")},
         {"--sigma", "2", "--png", folder.Path("chart.png"), "--variant", "dotrell"},
+        // A report is mostly figures: it fails before anything is computed, and leaves no folder.
+        {"--sigma", "2", "--report", folder.Path("report")},
     };
     for (const std::vector<std::string>& args : runs) {
         SCOPED_TRACE(args[3]);
