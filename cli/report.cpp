@@ -311,6 +311,7 @@ std::string IndexHtml(const std::string& title, const std::string& parameters, c
                        HtmlEscaped(title) +
                        "</title>\n<style>\nbody { font-family: sans-serif; max-width: 60em; margin: 1em auto; "
                        "padding: 0 1em; }\npre { background: #f4f4f4; padding: 0.5em; overflow-x: auto; }\n"
+                       "pre.command { white-space: pre-wrap; }\n"
                        "img { max-width: 100%; border: 1px solid #ddd; }\n</style>\n</head>\n<body>\n<h1>" +
                        HtmlEscaped(title) + "</h1>\n<h2>Parameters</h2>\n<pre>" + HtmlEscaped(parameters) +
                        "</pre>\n<h2>Figures</h2>\n";
@@ -318,7 +319,7 @@ std::string IndexHtml(const std::string& title, const std::string& parameters, c
         html += "<h3>" + HtmlEscaped(p.Title) + "</h3>\n<p><img src=\"" + HtmlEscaped(p.File) + "\" alt=\"" +
                 HtmlEscaped(p.Title) + "\"></p>\n";
         if (!p.Command.empty())
-            html += "<pre>" + HtmlEscaped(p.Command) + "</pre>\n";
+            html += "<pre class=\"command\">" + HtmlEscaped(p.Command) + "</pre>\n";
     }
     html += "<h2>Grid study</h2>\n<p>" + HtmlEscaped(orders) + "</p>\n<pre>" + HtmlEscaped(studyTable) +
             "</pre>\n<h2>Files</h2>\n<ul>\n";
@@ -518,11 +519,11 @@ std::string WriteReport(const Options& o, char separator, bool showProgress) {
         const LastLayer* layers[2] = {&*last, &*otherLast};
         const graphics::TColor colors[2] = {graphics::clBlue, graphics::clRed};
         Figure both;
-        both.Title = "u at t = 2: " + labels[0] + " against " + labels[1] + "; " + RunTitle(o);
+        both.Title = "u at t = 2: " + labels[0] + " against " + labels[1] + "; the first run: " + RunTitle(o);
         both.XTitle = "x";
         both.YTitle = "u";
         Figure difference;
-        difference.Title = "u - y at t = 2: " + labels[0] + " against " + labels[1] + "; " + RunTitle(o);
+        difference.Title = "u - y at t = 2: " + labels[0] + " against " + labels[1] + "; the first run: " + RunTitle(o);
         difference.XTitle = "x";
         difference.YTitle = "u - y (u minus the reference)";
         for (int k = 0; k < 2; ++k) {

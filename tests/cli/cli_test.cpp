@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -71,6 +76,16 @@ std::string Joined(const std::vector<std::string>& args) {
     return text;
 }
 
+// stderr without the warnings of a run that succeeds (the window's eps on another grid, an eps large
+// against u), which tests of other behaviour do not look at.
+std::string WithoutWarnings(const std::string& err) {
+    std::string kept;
+    for (const std::string& line : Lines(err))
+        if (!line.starts_with("lumbra-cli: warning: "))
+            kept += line + "\n";
+    return kept;
+}
+
 // --- the report -----------------------------------------------------------------------------
 
 TEST(CliReport, Sigma2IsTheGraphCommandsReport) {
@@ -115,6 +130,42 @@ TEST(CliReport, TheLocalesSeparatorIsTheDefault) {
     EXPECT_EQ(dot.Out, "");
     EXPECT_EQ(dot.Err, "'2.5' is not a valid floating point value.\n"
                        "this locale writes 2,5; or give --decimal-separator .\n");
+}
+
+// --- header comments ----------------------------------------------------------------------------
+
+// Every csv-shaped format, a run's and a study's, carries the parameters before its header when
+// asked, each number reading back as the very value (eps 1e-9, not 0.000000), and the rest of the
+// text is as without them.
+TEST(CliHeaderComments, EveryCsvFormatCarriesParametersThatReadBackExactly) {
+    for (const char* format : {"csv", "errors", "iterations", "study"}) {
+        SCOPED_TRACE(format);
+        const std::vector<std::string> run = {"--sigma",     "2.5", "--format",      format,
+                                              "--eps",       "1e-9", "--conductivity", "mean-power",
+                                              "--refinements", "2"};
+        std::vector<std::string> plainRun = run;
+        if (std::string(format) != "study")
+            plainRun.resize(plainRun.size() - 2);  // --refinements is the study's alone
+        const ProcessResult plain = Cli(plainRun);
+        std::vector<std::string> withComments = plainRun;
+        withComments.push_back("--header-comments");
+        const ProcessResult r = Cli(withComments);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const std::size_t header = r.Out.find("\n" + Lines(plain.Out)[0] + "\n");
+        ASSERT_NE(header, std::string::npos) << r.Out.substr(0, 400);
+        EXPECT_EQ(r.Out.substr(header + 1), plain.Out);
+        std::map<std::string, std::string> values;
+        for (const std::string& line : Lines(r.Out.substr(0, header + 1))) {
+            ASSERT_TRUE(line.starts_with("# ")) << line;
+            const std::size_t colon = line.find(": ");
+            values[line.substr(2, colon - 2)] = line.substr(colon + 2);
+        }
+        EXPECT_EQ(Number(values["eps"]), 1e-9);
+        EXPECT_EQ(Number(values["sigma"]), 2.5);
+        EXPECT_EQ(values["sigma_text"], "\"2.5\"");
+        EXPECT_EQ(values["conductivity"], "mean-power");
+        EXPECT_EQ(values.count("refinements"), std::string(format) == "study" ? 1u : 0u);
+    }
 }
 
 // --- warnings ---------------------------------------------------------------------------------
@@ -271,7 +322,7 @@ std::vector<Iteration> IterationLines(const std::vector<std::string>& args) {
     all.insert(all.end(), {"--format", "iterations"});
     const ProcessResult r = Cli(all);
     EXPECT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(WithoutWarnings(r.Err), "");
     std::vector<Iteration> trace;
     const std::vector<std::string> lines = Lines(r.Out);
     if (lines.empty())
@@ -447,7 +498,7 @@ TEST(CliSolver, ALayerThatDoesNotSettleSaysWhatToTry) {
 // The tests' stderr is a pipe: no line unless --progress asks for one, and then one that is
 // erased at the end, before the output or a failure's message.
 TEST(CliProgress, OnlyWhenAskedForOffATerminalAndErasedAtTheEnd) {
-    const std::vector<std::string> run = {"--sigma", "2", "--format", "errors", "--space-steps", "200"};
+    const std::vector<std::string> run = {"--sigma", "2", "--format", "errors", "--space-steps", "200", "--eps", "0.01"};
     const ProcessResult plain = Cli(run);
     EXPECT_EQ(plain.Err, "");
     std::vector<std::string> off = run;
@@ -469,6 +520,82 @@ TEST(CliProgress, OnlyWhenAskedForOffATerminalAndErasedAtTheEnd) {
     const ProcessResult failed = Cli({"--sigma", "2", "--eps", "1e-300", "--space-steps", "20", "--progress"});
     EXPECT_EQ(failed.Status, 1);
     EXPECT_NE(failed.Err.find("\r\033[KLayer 2 did not settle"), std::string::npos) << failed.Err;
+}
+
+// What a terminal on lumbra-cli's stderr receives (stdout goes to /dev/null): read until the text
+// holds until, then the program is sent SIGINT and read to its end; at most a minute in all.
+std::string StderrOnATerminal(const std::vector<std::string>& args, const std::string& until) {
+    int terminal = -1, program = -1;
+    if (::openpty(&terminal, &program, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return {};
+    }
+    std::vector<std::string> argv = {LUMBRA_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> argp, envp;
+    for (std::string& a : argv)
+        argp.push_back(a.data());
+    argp.push_back(nullptr);
+    std::vector<std::string> env = PlainEnv;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(program, STDERR_FILENO);
+        ::close(terminal);
+        ::execve(argp[0], argp.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(program);
+    std::string text;
+    bool signalled = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (true) {
+        if (!signalled && (text.find(until) != std::string::npos || std::chrono::steady_clock::now() > deadline)) {
+            ::kill(pid, SIGINT);
+            signalled = true;
+        }
+        pollfd p{terminal, POLLIN, 0};
+        if (::poll(&p, 1, 100) == 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+        if (n <= 0)
+            break;  // EIO once the program has closed its side
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return text;
+}
+
+// Without --progress or --no-progress the line is for a person: a terminal gets it once the run
+// has lasted half a second; a pipe or a log file never does, however long the run. Both runs are
+// long ones, ended by SIGINT.
+TEST(CliProgress, ByDefaultOnATerminalAndNeverOnAPipe) {
+    const std::vector<std::string> longRun = {"--sigma", "2", "--format", "errors", "--space-steps", "20000",
+                                              "--time-steps", "1000000"};
+    const std::string shown = StderrOnATerminal(longRun, "elapsed");
+    EXPECT_NE(shown.find("\rlayer "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" of 1000000, "), std::string::npos) << shown;
+
+    const auto start = std::chrono::steady_clock::now();
+    bool signalled = false;
+    const ProcessResult piped =
+        RunProcess(LUMBRA_CLI_PATH, longRun, PlainEnv, lumbra_test::Reader::Eager, [&](pid_t pid, const std::string&) {
+            // Three times the delay after which a terminal has its line.
+            if (!signalled && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1500)) {
+                ::kill(pid, SIGINT);
+                signalled = true;
+            }
+        });
+    EXPECT_EQ(piped.Signal, SIGINT);
+    EXPECT_EQ(piped.Err, "");
 }
 
 // --- failures ---------------------------------------------------------------------------------
@@ -834,7 +961,7 @@ TEST_P(CliStudy, EachLineIsItsGridsErrorsWithTheOrdersBetweenNeighbours) {
     args.insert(args.end(), c.StudyArgs.begin(), c.StudyArgs.end());
     const ProcessResult r = Cli(args);
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(WithoutWarnings(r.Err), "");
     const std::vector<std::string> lines = Lines(r.Out);
     ASSERT_EQ(lines.size(), 1u + c.Refinements);
     EXPECT_EQ(lines[0], "space_steps,time_steps,h,tau,max_error,max_order,l1_error,l1_order,l2_error,l2_order");
@@ -1265,7 +1392,7 @@ TEST_F(CliPng, DotrellWritesThePartialChartThenFailsWithTheListError) {
 TEST_F(CliPng, AFailedComputationWritesNoPicture) {
     const ProcessResult r = Cli({"--sigma", "0", "--png", File()});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, "Floating point division by zero.\n");
+    EXPECT_TRUE(r.Err.starts_with("Floating point division by zero.\nsigma = 0 ")) << r.Err;
     EXPECT_NE(::access(File().c_str(), F_OK), 0);
 }
 
@@ -1373,7 +1500,7 @@ TEST(CliHeldOutput, AStallingReaderGetsEveryByteOnce) {
         ASSERT_EQ(usual.Status, 0) << usual.Err;
         const ProcessResult stalled = RunProcess(LUMBRA_CLI_PATH, args, PlainEnv, lumbra_test::Reader::Stalling);
         ASSERT_EQ(stalled.Status, 0) << stalled.Err;
-        EXPECT_EQ(stalled.Err, "");
+        EXPECT_EQ(stalled.Err, usual.Err);
         EXPECT_EQ(stalled.Out.size(), usual.Out.size());
         EXPECT_TRUE(stalled.Out == usual.Out) << "the output differs";
     }
