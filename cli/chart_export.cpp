@@ -60,6 +60,8 @@ LumbraFigureFile FigureFile(const Options& options) {
 
 }  // namespace
 
+void RequireChart() { LoadEntry(LUMBRA_WRITE_FIGURE_ENTRY); }
+
 std::string ExportLayerChart(const solver::SolverState& s, const Options& options, char decimalSeparator) {
     const auto entry = reinterpret_cast<LumbraWriteLayerChartEntry>(LoadEntry(LUMBRA_WRITE_LAYER_CHART_ENTRY));
     // The tables are lent as they lie: a table's cells are stored layer by layer, as the boundary wants.

@@ -21,6 +21,10 @@ public:
     using rtl::Exception::Exception;
 };
 
+// Raises EFigureError unless the chart module can be loaded: for a run that is all figures, before
+// anything is computed.
+void RequireChart();
+
 // Plots s on a fresh chart of options.Variant as the graph command does, its axes labelled with
 // decimalSeparator as the report is written, and writes it to
 // options.Figure, also when the plot stops part-way. Returns the plot's failure message (empty

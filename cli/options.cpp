@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/advice.h"
 #include "analysis/choices.h"
 #include "analysis/run_description.h"
 #include "analysis/study.h"
@@ -33,6 +34,7 @@ constexpr std::string_view Usage =
     "                  [--table csv|text|markdown|latex]\n"
     "                  [--plot FILE | --png FILE] [--chart figure|window] [--variant lumbra|dotrell]\n"
     "                  [--times T1,T2,...] [--animate FILE.gif] [--fps F] [--size WxH] [--scale S]\n"
+    "                  [--report DIR [--compare sigma|solver|conductivity=VALUE]]\n"
     "       lumbra-cli [--problem FILE.json] [--k EXPR] [--source EXPR] [--initial EXPR] [--exact EXPR]\n"
     "                  [--left KIND:EXPR] [--right KIND:EXPR] [--interval A,B] [--start-time T0]\n"
     "                  [--end-time T] [--set NAME=V,...] [--interface midpoint|arithmetic|harmonic]\n"
@@ -87,8 +89,11 @@ constexpr std::string_view Closing =
     "\n"
     "Exit status: 0 on success; 1 when the computation, an input field or a figure fails: one line\n"
     "on stderr, the message as the window's error box shows it (in a study, after the grid's name),\n"
-    "and nothing on stdout (a layer that did not settle adds a second line: its largest change and\n"
-    "what to try); 2 for a usage error, reported with this usage on stderr.\n";
+    "and nothing on stdout (a second line may say what to try: for a layer that did not settle, its\n"
+    "largest change; for a field the other decimal separator would read, that separator; for sigma\n"
+    "0 or below, why it has no reference); 2 for a usage error, reported with this usage on stderr.\n"
+    "A run that succeeds but means less than it seems (the window's eps on another grid, an eps\n"
+    "large against u, a negative sigma, u all 0) says so on stderr, after 'lumbra-cli: warning:'.\n";
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
@@ -363,6 +368,23 @@ constexpr ChoiceHelp VariantHelp[] = {
                 "stderr, nothing to stdout, and the status is 1"},
 };
 
+// "sigma=3", "solver=newton" or "conductivity=mean-power": the second run of a report.
+void ParseCompare(std::string_view text, Options& options) {
+    const auto equals = text.find('=');
+    const std::string_view key = text.substr(0, equals);
+    const std::string_view value = equals == std::string_view::npos ? std::string_view() : text.substr(equals + 1);
+    const bool known = key == "sigma" || key == "solver" || key == "conductivity";
+    if (equals == std::string_view::npos || !known || value.empty())
+        throw EUsageError("--compare needs sigma=TEXT, solver=NAME or conductivity=NAME, not " + Quoted(text));
+    if (key == "solver" && !analysis::ParseSolver(value))
+        throw EUsageError("--compare solver= needs " + analysis::QuotedNames(analysis::LayerSolvers, "") + ", not " +
+                          Quoted(value));
+    if (key == "conductivity" && !analysis::ParseConductivity(value))
+        throw EUsageError("--compare conductivity= needs " + analysis::QuotedNames(analysis::ConductivityForms, "") +
+                          ", not " + Quoted(value));
+    options.Compare = {std::string(key), std::string(value)};
+}
+
 // In the order of the help.
 constexpr OptionRow Rows[] = {
     {.Name = "--sigma",
@@ -379,9 +401,12 @@ constexpr OptionRow Rows[] = {
          [](Options& o, std::string_view option, const OptionValue& v) {
              if (v.Text.size() != 1)
                  throw EUsageError(std::string(option) + " needs exactly one character, not " + Quoted(v.Text));
+             if (const auto problem = analysis::DecimalSeparatorProblem(v.Text[0]))
+                 throw EUsageError(std::string(option) + " " + *problem + ", not " + Quoted(v.Text));
              o.DecimalSeparator = v.Text[0];
          },
      .Help = "the decimal separator of both fields and of the report, one character\n"
+             "that cannot be part of a number (not a digit, sign, letter or blank)\n"
              "(default: the locale's, from LC_ALL, LC_NUMERIC or LANG; '.' if none)"},
     // The user's own problem: any of these runs it in place of the exercise.
     {.Name = "--problem",
@@ -527,7 +552,11 @@ constexpr OptionRow Rows[] = {
     {.Name = "--eps",
      .Value = "E",
      .Kind = ValueKind::Positive,
-     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.Grid.Eps = v.Number; },
+     .Store =
+         [](Options& o, std::string_view, const OptionValue& v) {
+             o.Grid.Eps = v.Number;
+             o.EpsGiven = true;
+         },
      .Help = "tolerance of each layer's iterations (default {DefaultEps}), finite and > 0;\n"
              "a layer that has not settled after {MaxIterationsPerLayer} iterations is a failure"},
     {.Name = "--conductivity",
@@ -613,6 +642,28 @@ constexpr OptionRow Rows[] = {
      .High = MaxFramesPerSecond,
      .Store = [](Options& o, std::string_view, const OptionValue& v) { o.FramesPerSecond = static_cast<int>(v.Whole); },
      .Help = "the animation's frames per second, {Low} <= F <= {High} (default {DefaultFramesPerSecond})"},
+    {.Name = "--report",
+     .Value = "DIR",
+     .Store =
+         [](Options& o, std::string_view option, const OptionValue& v) {
+             if (v.Text.empty())
+                 throw EUsageError(std::string(option) + " needs a folder");
+             o.ReportFolder = std::string(v.Text);
+         },
+     .Help = "write the whole report of the run into the new folder DIR (or an empty\n"
+             "one): the solution, errors and iterations figures and the animation\n"
+             "(PNG, GIF), the run as csv and JSON, a grid study (--refinements,\n"
+             "--time-refinement) with its figure and its table as csv, text,\n"
+             "Markdown and LaTeX, and index.md and index.html that show them with\n"
+             "the parameters, each figure's own command and the observed orders.\n"
+             "It is made in a hidden folder beside DIR and renamed to DIR only once\n"
+             "complete; nothing goes to stdout but DIR/index.html. Needs the chart"},
+    {.Name = "--compare",
+     .Value = "KEY=VALUE",
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { ParseCompare(v.Text, o); },
+     .Help = "with --report, a second run with sigma, solver or conductivity changed\n"
+             "(sigma=3, solver=newton, conductivity=mean-power), drawn against the\n"
+             "first: u and the reference at t = {LastTime}, and u - y against x"},
     {.Name = "--size",
      .Value = "WxH",
      .Store = [](Options& o, std::string_view, const OptionValue& v) { ParseSize(v.Text, o); },
@@ -851,6 +902,24 @@ void CheckProblem(const Options& options, const GivenOptions& given) {
 void CheckCombinations(const Options& options, const GivenOptions& given, std::string_view scaleText) {
     if (!given("--sigma") && !options.GeneralProblem)
         throw EUsageError("--sigma is required");
+    if (given("--compare") && !options.ReportFolder)
+        throw EUsageError("--compare needs --report");
+    if (options.ReportFolder && options.GeneralProblem)
+        throw EUsageError("--report writes the exercise's report: a problem of your own takes --format and --plot");
+    if (options.ReportFolder) {
+        // The report writes every format and figure itself, each under its own name.
+        for (std::string_view option : {"--format", "--header-comments", "--table", "--plot", "--png", "--chart",
+                                        "--variant", "--animate"})
+            if (given(option))
+                throw EUsageError(std::string(option) + " does not go with --report, which writes every format");
+        if (given("--progress") && given("--no-progress"))
+            throw EUsageError("--progress and --no-progress contradict each other: give one of them");
+        if (const auto problem = analysis::CheckStudyGrids(RunParametersOf(options, '.')))
+            throw EUsageError(*problem);
+        CheckPictureSize(options.AnimationWidth, options.AnimationHeight, options.Scale, scaleText);
+        CheckPictureSize(options.ChartWidth, options.ChartHeight, options.Scale, scaleText);
+        return;
+    }
     if (options.HeaderComments && (options.Format == OutputFormat::Report || options.Format == OutputFormat::Json ||
                                    options.Format == OutputFormat::StudyJson))
         throw EUsageError("--header-comments needs --format csv, errors, iterations or study");

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analysis/run_parameters.h"
@@ -75,6 +76,7 @@ struct Options {
     // The run's program, version and parameters as "# key: value" lines before a csv header.
     bool HeaderComments = false;
     solver::GridOptions Grid;
+    bool EpsGiven = false;  // --eps given: the window's tolerance is not merely the default
     std::optional<bool> Progress;  // unset: a progress line when stderr is a terminal
     // The study: Refinements grids, the first of them Grid; each next one with twice the space
     // steps and TimeRefinement times the time steps.
@@ -102,6 +104,11 @@ struct Options {
     bool GeneralProblem = false;
     std::optional<std::string> ProblemFile;
     ProblemInput Problem;  // the file's keys merged with the command line's
+    // --report: the folder that receives every figure, text and table of the run, with an index.
+    std::optional<std::string> ReportFolder;
+    // --compare KEY=VALUE: a second run, this one with KEY (sigma, solver or conductivity) set to
+    // VALUE, drawn beside it in the report.
+    std::optional<std::pair<std::string, std::string>> Compare;
 };
 
 // A study's two forms, the csv and the JSON.

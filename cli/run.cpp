@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/advice.h"
 #include "analysis/run_description.h"
 #include "analysis/study.h"
 #include "cli/chart_export.h"
@@ -21,12 +22,14 @@
 #include "cli/output_writer.h"
 #include "cli/problem_run.h"
 #include "cli/progress.h"
+#include "cli/report.h"
 #include "cli/study.h"
 #include "cli/study_figure.h"
 #include "cli/text_formats.h"
 #include "platform/rtl/decimal_separator.h"
 #include "platform/rtl/display_message.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/text_to_float.h"
 #include "solver/compute_command.h"
 #include "solver/layer_stream.h"
 #include "solver/solver.h"
@@ -76,15 +79,25 @@ std::string RoundingFloorHint(const solver::ELayerAtRoundingFloor& e, const Opti
            " stops the change falling); the smallest eps that can be reached is about " + text(reachable, 1) + "\n";
 }
 
+// The run's warnings, as lines for stderr. They are written once the run has succeeded, before its
+// output: a failure's first line stays the window's message, and stdout stays what it always was.
+std::string Warnings(const Options& options, const analysis::RunParameters& parameters, double sigma) {
+    std::string lines;
+    for (const std::string& warning :
+         analysis::RunWarnings(parameters, sigma, IsStudy(options.Format), options.EpsGiven))
+        lines += std::string(ProgramName) + ": warning: " + warning + "\n";
+    return lines;
+}
+
 int ExecuteStudy(const Options& options, char separator) {
     const analysis::RunParameters parameters = RunParametersOf(options, separator);
-    solver::SolverState fields;
+    // A field the window would reject fails the run before any grid, with the window's message alone.
+    const solver::SolverState fields = analysis::ConvertInputs(parameters);
+    const std::string warnings = Warnings(options, parameters, fields.Sigma);
     std::vector<analysis::StudyRow> rows;
     {
         Progress progress(STDERR_FILENO, ShowsProgress(options), DelayOfProgress(options),
                           analysis::StudyGrids(parameters));
-        // A field the window would reject fails the run before any grid, with the window's message alone.
-        fields = analysis::ConvertInputs(parameters);
         rows = analysis::RunStudy(parameters, fields,
                                   {[&progress](int k) { progress.StartGrid(k); }, progress.SolverTick(), {}});
     }
@@ -103,6 +116,7 @@ int ExecuteStudy(const Options& options, char separator) {
         else
             WriteStudyTable(rows, options.Table, out);
     }
+    WriteAll(STDERR_FILENO, warnings);
     out.Flush();
     return ExitSuccess;
 }
@@ -151,17 +165,57 @@ void StreamLayers(solver::SolverState& s, const solver::GridOptions& grid, Layer
         std::rethrow_exception(textFault);
 }
 
+char SeparatorOf(const Options& options) {
+    return options.DecimalSeparator ? *options.DecimalSeparator : rtl::LocaleDecimalSeparator();
+}
+
+// The line under the window's message about a field that is not a number, when the other decimal
+// separator would have read it; empty otherwise. Sigma is converted first, so the failing field
+// is sigma's unless sigma converts.
+std::string ConversionHint(const Options& options) {
+    const char separator = SeparatorOf(options);
+    std::string_view text = options.SigmaText;
+    try {
+        rtl::TextToFloat(text, separator);
+        text = options.AuxText;
+    } catch (const rtl::Exception&) {
+    }
+    const std::string source =
+        options.DecimalSeparator ? "--decimal-separator " + std::string(1, separator) : std::string("this locale");
+    const auto advice = analysis::SeparatorAdvice(text, separator, source);
+    return advice ? *advice + "\n" : std::string();
+}
+
+// The line under a computation's fault that sigma explains; empty when it does not.
+std::string SigmaHint(const Options& options) {
+    try {
+        const double sigma = rtl::TextToFloat(options.SigmaText, SeparatorOf(options));
+        const auto advice = analysis::SigmaFailureAdvice(options.SigmaText, sigma);
+        return advice ? *advice + "\n" : std::string();
+    } catch (const rtl::Exception&) {
+        return {};
+    }
+}
+
 // Everything after the arguments have been read. Raises the failure that ends the run.
 int Execute(const Options& options) {
     if (options.GeneralProblem)
         return ExecuteProblem(options);
-    const char separator = options.DecimalSeparator ? *options.DecimalSeparator : rtl::LocaleDecimalSeparator();
+    const char separator = SeparatorOf(options);
+    if (options.ReportFolder) {
+        const std::string index = WriteReport(options, separator, ShowsProgress(options));
+        solver::SolverState fields = analysis::ConvertInputs(RunParametersOf(options, separator));
+        WriteAll(STDERR_FILENO, Warnings(options, RunParametersOf(options, separator), fields.Sigma));
+        WriteAll(STDOUT_FILENO, index + "\n");
+        return ExitSuccess;
+    }
     if (IsStudy(options.Format))
         return ExecuteStudy(options, separator);
 
     const analysis::RunParameters parameters = RunParametersOf(options, separator);
     solver::SolverState s;
     solver::StoreInputs(s, options.SigmaText, options.AuxText, separator);
+    const std::string warnings = Warnings(options, parameters, s.Sigma);
     std::string leading;
     if (options.Format == OutputFormat::Json)
         leading = analysis::JsonArrayHead(analysis::DescribeRun(ProgramName, parameters, s), "layers");
@@ -199,6 +253,7 @@ int Execute(const Options& options) {
     text.Finish();
     if (options.AnimationPath)
         ExportAnimation(figures.MakeAnimation(separator), options, separator);
+    WriteAll(STDERR_FILENO, warnings);
     out.Flush();
     return ExitSuccess;
 }
@@ -240,8 +295,13 @@ int Run(std::span<const std::string_view> args) {
     } catch (const solver::ELayerNotSettled& e) {
         ReportFailure(e.Message());
         WriteAll(STDERR_FILENO, NotSettledHint(e, options));
-    } catch (const rtl::Exception& e) {
+    } catch (const rtl::EConvertError& e) {
         ReportFailure(e.Message());
+        WriteAll(STDERR_FILENO, ConversionHint(options));
+    } catch (const rtl::Exception& e) {
+        // A fault of the computation (in a study, after the grid's name).
+        ReportFailure(e.Message());
+        WriteAll(STDERR_FILENO, SigmaHint(options));
     } catch (const std::bad_alloc&) {
         ReportFailure("Out of memory");
     } catch (const std::exception& e) {

@@ -65,13 +65,20 @@ std::string Scientific(double value, TableStyle style) {
     return "$" + s.substr(0, e) + "\\times10^{" + std::to_string(exponent) + "}$";
 }
 
-// "2.01": two decimals; "-" (LaTeX: an en dash) where there is no order.
+// "2.01": two decimals (a negative order that rounds to 0 with as many as show its first digit);
+// "-" (LaTeX: an en dash) where there is no order.
 std::string Order(std::optional<double> order, TableStyle style) {
     if (!order)
         return style == TableStyle::Latex ? "--" : "-";
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, *order, std::chars_format::fixed, 2);
-    const std::string s(text, error == std::errc() ? end : text);
+    // A small negative order keeps its sign only with a digit that shows it: -0.004, not -0.00.
+    std::string s;
+    for (int decimals = 2; decimals <= 17; ++decimals) {
+        char text[48];
+        const auto [end, error] = std::to_chars(text, text + sizeof text, *order, std::chars_format::fixed, decimals);
+        s.assign(text, error == std::errc() ? end : text);
+        if (!(*order < 0.0) || s.find_first_not_of("-0.") != std::string::npos)
+            break;
+    }
     return style == TableStyle::Latex ? "$" + s + "$" : s;
 }
 

@@ -24,7 +24,8 @@ void WriteStudyJson(const std::vector<analysis::StudyRow>& rows, const analysis:
 
 // The same table to read rather than to parse: N, M, h, tau, then each norm's error and order.
 // h, tau and the errors in scientific notation with 4 significant digits, the orders with 2
-// decimals ("-" where there is none); columns right-aligned. Text: two blanks between columns and
+// decimals (a small negative one with the digits that show its sign, -0.004; "-" where there is
+// none); columns right-aligned. Text: two blanks between columns and
 // a rule under the header. Markdown: a pipe table. LaTeX: a booktabs tabular (\toprule, \midrule,
 // \bottomrule), the numbers in math mode as 4.375\times10^{-1}. Numbers always with '.'.
 void WriteStudyTable(const std::vector<analysis::StudyRow>& rows, TableStyle style, OutputWriter& out);

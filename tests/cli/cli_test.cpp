@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -63,6 +68,24 @@ solver::SolverState Computed(double sigma, std::int32_t n, std::int32_t m) {
     return s;
 }
 
+// The arguments as a shell would show them, so that each case reads by its command line.
+std::string Joined(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& a : args)
+        text += (text.empty() ? "" : " ") + (a.empty() || a.find(' ') != std::string::npos ? "'" + a + "'" : a);
+    return text;
+}
+
+// stderr without the warnings of a run that succeeds (the window's eps on another grid, an eps large
+// against u), which tests of other behaviour do not look at.
+std::string WithoutWarnings(const std::string& err) {
+    std::string kept;
+    for (const std::string& line : Lines(err))
+        if (!line.starts_with("lumbra-cli: warning: "))
+            kept += line + "\n";
+    return kept;
+}
+
 // --- the report -----------------------------------------------------------------------------
 
 TEST(CliReport, Sigma2IsTheGraphCommandsReport) {
@@ -88,7 +111,8 @@ TEST(CliReport, DecimalSeparatorReachesBothFieldsAndTheReport) {
     // With the comma as separator the full stop is no separator at all.
     const ProcessResult dot = Cli({"--sigma", "2.0", "--decimal-separator", ","});
     EXPECT_EQ(dot.Status, 1);
-    EXPECT_EQ(dot.Err, "'2.0' is not a valid floating point value.\n");
+    EXPECT_EQ(dot.Err, "'2.0' is not a valid floating point value.\n"
+                       "--decimal-separator , writes 2,0; or give --decimal-separator .\n");
     EXPECT_EQ(dot.Out, "");
 }
 
@@ -99,6 +123,108 @@ TEST(CliReport, TheLocalesSeparatorIsTheDefault) {
     const ProcessResult r = Cli({"--sigma", "2,0"}, env);
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE(r.Out.find("u[5,10]= 0,2478   y[5,10]= 0,4204\n"), std::string::npos) << r.Out;
+
+    // A full stop, which this locale does not write: the window's message, then what would do.
+    const ProcessResult dot = Cli({"--sigma", "2.5"}, env);
+    EXPECT_EQ(dot.Status, 1);
+    EXPECT_EQ(dot.Out, "");
+    EXPECT_EQ(dot.Err, "'2.5' is not a valid floating point value.\n"
+                       "this locale writes 2,5; or give --decimal-separator .\n");
+}
+
+// --- header comments ----------------------------------------------------------------------------
+
+// Every csv-shaped format, a run's and a study's, carries the parameters before its header when
+// asked, each number reading back as the very value (eps 1e-9, not 0.000000), and the rest of the
+// text is as without them.
+TEST(CliHeaderComments, EveryCsvFormatCarriesParametersThatReadBackExactly) {
+    for (const char* format : {"csv", "errors", "iterations", "study"}) {
+        SCOPED_TRACE(format);
+        const std::vector<std::string> run = {"--sigma",     "2.5", "--format",      format,
+                                              "--eps",       "1e-9", "--conductivity", "mean-power",
+                                              "--refinements", "2"};
+        std::vector<std::string> plainRun = run;
+        if (std::string(format) != "study")
+            plainRun.resize(plainRun.size() - 2);  // --refinements is the study's alone
+        const ProcessResult plain = Cli(plainRun);
+        std::vector<std::string> withComments = plainRun;
+        withComments.push_back("--header-comments");
+        const ProcessResult r = Cli(withComments);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const std::size_t header = r.Out.find("\n" + Lines(plain.Out)[0] + "\n");
+        ASSERT_NE(header, std::string::npos) << r.Out.substr(0, 400);
+        EXPECT_EQ(r.Out.substr(header + 1), plain.Out);
+        std::map<std::string, std::string> values;
+        for (const std::string& line : Lines(r.Out.substr(0, header + 1))) {
+            ASSERT_TRUE(line.starts_with("# ")) << line;
+            const std::size_t colon = line.find(": ");
+            values[line.substr(2, colon - 2)] = line.substr(colon + 2);
+        }
+        EXPECT_EQ(Number(values["eps"]), 1e-9);
+        EXPECT_EQ(Number(values["sigma"]), 2.5);
+        EXPECT_EQ(values["sigma_text"], "\"2.5\"");
+        EXPECT_EQ(values["conductivity"], "mean-power");
+        EXPECT_EQ(values.count("refinements"), std::string(format) == "study" ? 1u : 0u);
+    }
+}
+
+// --- warnings ---------------------------------------------------------------------------------
+
+struct WarningCase {
+    std::vector<std::string> Args;
+    std::string Warning;  // the one line on stderr after "lumbra-cli: warning: "; empty: none
+};
+
+// A run that succeeds but means less than it seems says so once on stderr, and its stdout and
+// status are those of the run without the warning.
+TEST(CliWarnings, OnceOnStderrAndStdoutUnchanged) {
+    const std::string windowEps = "eps = 0.01 is the window's tolerance, for its 10 x 10 grid; on ";
+    const std::string giveSmaller = " a layer stops while u may still change by that much: give a smaller one, "
+                                    "e.g. --eps 1e-9";
+    const WarningCase cases[] = {
+        {{"--sigma", "2", "--format", "errors"}, ""},
+        {{"--sigma", "2", "--format", "errors", "--space-steps", "100", "--time-steps", "20"},
+         windowEps + "N x M = 100 x 20" + giveSmaller},
+        {{"--sigma", "2", "--format", "errors", "--time-steps", "11"}, windowEps + "N x M = 10 x 11" + giveSmaller},
+        // A tolerance given is the user's, even the window's own.
+        {{"--sigma", "2", "--format", "errors", "--space-steps", "100", "--eps", "0.01"}, ""},
+        {{"--sigma", "2", "--format", "study", "--refinements", "2"},
+         windowEps + "the study's grids, up to N x M = 20 x 40," + giveSmaller},
+        {{"--sigma", "2", "--format", "study", "--refinements", "1"}, ""},
+        // u of about 0.01: eps is absolute, given or not.
+        {{"--sigma", "0.5", "--format", "errors"},
+         "eps is absolute: u is at most 0.01 here (sigma = 0.5), so a layer stops once no node changes by more "
+         "than eps = 0.01; give a smaller one, e.g. --eps 1e-8"},
+        {{"--sigma", "0.5", "--format", "errors", "--eps", "0.005", "--space-steps", "40"},
+         "eps is absolute: u is at most 0.01 here (sigma = 0.5), so a layer stops once no node changes by more "
+         "than eps = 0.005; give a smaller one, e.g. --eps 1e-8"},
+        {{"--sigma", "0.5", "--format", "errors", "--eps", "1e-8", "--space-steps", "40"}, ""},
+        {{"--sigma", "-3", "--format", "errors"},
+         "sigma = -3 is negative: there is no self-similar solution of this form, so the start and the "
+         "reference are the formula's values, not a solution"},
+        {{"--sigma", "1e-5", "--format", "csv"},
+         "sigma = 1e-5 gives u = 0 everywhere: the reference's factor (sigma/(2 (sigma+2)))^(1/sigma) is below "
+         "the smallest double"},
+    };
+    for (const WarningCase& c : cases) {
+        SCOPED_TRACE(Joined(c.Args));
+        const ProcessResult r = Cli(c.Args);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Err, c.Warning.empty() ? "" : "lumbra-cli: warning: " + c.Warning + "\n");
+        EXPECT_FALSE(r.Out.empty());
+        // The same run with the window's eps given, which has no warning about it, writes the same.
+        if (c.Warning.starts_with("eps = 0.01")) {
+            std::vector<std::string> given = c.Args;
+            given.insert(given.end(), {"--eps", "0.01"});
+            const ProcessResult quiet = Cli(given);
+            EXPECT_EQ(quiet.Err, "");
+            EXPECT_EQ(quiet.Out, r.Out);
+        }
+    }
+    // A run that fails says nothing of the warnings: the window's message comes first.
+    const ProcessResult failed = Cli({"--sigma", "2", "--space-steps", "100", "--eps", "1e-300"});
+    EXPECT_EQ(failed.Status, 1);
+    EXPECT_TRUE(failed.Err.starts_with("Layer ")) << failed.Err;
 }
 
 // --- csv and errors ---------------------------------------------------------------------------
@@ -196,7 +322,7 @@ std::vector<Iteration> IterationLines(const std::vector<std::string>& args) {
     all.insert(all.end(), {"--format", "iterations"});
     const ProcessResult r = Cli(all);
     EXPECT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(WithoutWarnings(r.Err), "");
     std::vector<Iteration> trace;
     const std::vector<std::string> lines = Lines(r.Out);
     if (lines.empty())
@@ -386,7 +512,7 @@ TEST(CliSolver, ALayerStalledAtItsRoundingFloorNamesTheSmallestEps) {
 // The tests' stderr is a pipe: no line unless --progress asks for one, and then one that is
 // erased at the end, before the output or a failure's message.
 TEST(CliProgress, OnlyWhenAskedForOffATerminalAndErasedAtTheEnd) {
-    const std::vector<std::string> run = {"--sigma", "2", "--format", "errors", "--space-steps", "200"};
+    const std::vector<std::string> run = {"--sigma", "2", "--format", "errors", "--space-steps", "200", "--eps", "0.01"};
     const ProcessResult plain = Cli(run);
     EXPECT_EQ(plain.Err, "");
     std::vector<std::string> off = run;
@@ -410,19 +536,88 @@ TEST(CliProgress, OnlyWhenAskedForOffATerminalAndErasedAtTheEnd) {
     EXPECT_NE(failed.Err.find("\r\033[KLayer 2 stopped after "), std::string::npos) << failed.Err;
 }
 
-// --- failures ---------------------------------------------------------------------------------
-
-// The arguments as a shell would show them, so that each case reads by its command line.
-std::string Joined(const std::vector<std::string>& args) {
+// What a terminal on lumbra-cli's stderr receives (stdout goes to /dev/null): read until the text
+// holds until, then the program is sent SIGINT and read to its end; at most a minute in all.
+std::string StderrOnATerminal(const std::vector<std::string>& args, const std::string& until) {
+    int terminal = -1, program = -1;
+    if (::openpty(&terminal, &program, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return {};
+    }
+    std::vector<std::string> argv = {LUMBRA_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> argp, envp;
+    for (std::string& a : argv)
+        argp.push_back(a.data());
+    argp.push_back(nullptr);
+    std::vector<std::string> env = PlainEnv;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(program, STDERR_FILENO);
+        ::close(terminal);
+        ::execve(argp[0], argp.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(program);
     std::string text;
-    for (const std::string& a : args)
-        text += (text.empty() ? "" : " ") + (a.empty() || a.find(' ') != std::string::npos ? "'" + a + "'" : a);
+    bool signalled = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (true) {
+        if (!signalled && (text.find(until) != std::string::npos || std::chrono::steady_clock::now() > deadline)) {
+            ::kill(pid, SIGINT);
+            signalled = true;
+        }
+        pollfd p{terminal, POLLIN, 0};
+        if (::poll(&p, 1, 100) == 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+        if (n <= 0)
+            break;  // EIO once the program has closed its side
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
     return text;
 }
+
+// Without --progress or --no-progress the line is for a person: a terminal gets it once the run
+// has lasted half a second; a pipe or a log file never does, however long the run. Both runs are
+// long ones, ended by SIGINT.
+TEST(CliProgress, ByDefaultOnATerminalAndNeverOnAPipe) {
+    const std::vector<std::string> longRun = {"--sigma", "2", "--format", "errors", "--space-steps", "20000",
+                                              "--time-steps", "1000000"};
+    const std::string shown = StderrOnATerminal(longRun, "elapsed");
+    EXPECT_NE(shown.find("\rlayer "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" of 1000000, "), std::string::npos) << shown;
+
+    const auto start = std::chrono::steady_clock::now();
+    bool signalled = false;
+    const ProcessResult piped =
+        RunProcess(LUMBRA_CLI_PATH, longRun, PlainEnv, lumbra_test::Reader::Eager, [&](pid_t pid, const std::string&) {
+            // Three times the delay after which a terminal has its line.
+            if (!signalled && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1500)) {
+                ::kill(pid, SIGINT);
+                signalled = true;
+            }
+        });
+    EXPECT_EQ(piped.Signal, SIGINT);
+    EXPECT_EQ(piped.Err, "");
+}
+
+// --- failures ---------------------------------------------------------------------------------
 
 struct FailureCase {
     std::vector<std::string> Args;
     std::string Line;
+    std::string Hint = {};  // the second line, lumbra-cli's own; empty: none
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << Joined(c.Args); }
 
@@ -431,9 +626,14 @@ class CliFailure : public testing::TestWithParam<FailureCase> {};
 TEST_P(CliFailure, OneLineOnStderrStatusOneNothingOnStdout) {
     const ProcessResult r = Cli(GetParam().Args);
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, GetParam().Line + "\n");
+    EXPECT_EQ(r.Err, GetParam().Line + "\n" + (GetParam().Hint.empty() ? "" : GetParam().Hint + "\n"));
     EXPECT_EQ(r.Out, "");
 }
+
+// A sigma of 0 or below has no reference: the window's fault, and what sigma did.
+const std::string NegativeSigma = " is negative: u_t = (u^sigma u_x)_x has no self-similar solution of this form "
+                                  "(the reference's exponents 1/sigma and 1/(sigma+2)); sigma must be above 0";
+const std::string ZeroSigma = "sigma = 0 has no reference: its exponent 1/sigma divides by zero; sigma must be above 0";
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, CliFailure,
@@ -441,15 +641,33 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{{"--sigma", " 2 x"}, "' 2 x' is not a valid floating point value."},
                     FailureCase{{"--sigma", "2", "--aux", "abc"}, "'abc' is not a valid floating point value."},
                     FailureCase{{"--sigma", "2", "--aux", "1e400"}, "Floating point overflow."},
-                    FailureCase{{"--sigma", "-2"}, "Floating point division by zero."},
-                    FailureCase{{"--sigma", "0"}, "Floating point division by zero."},
-                    FailureCase{{"--sigma", "-1"}, "Invalid floating point operation."},
-                    FailureCase{{"--sigma", "-1.9995"}, "Floating point overflow."},
+                    FailureCase{{"--sigma", "-2"}, "Floating point division by zero.", "sigma = -2" + NegativeSigma},
+                    FailureCase{{"--sigma", "0"}, "Floating point division by zero.", ZeroSigma},
+                    FailureCase{{"--sigma", "0", "--format", "study"},
+                                "Grid 1 of 4 (10x10): Floating point division by zero.",
+                                ZeroSigma},
+                    FailureCase{{"--sigma", "-1"}, "Invalid floating point operation.", "sigma = -1" + NegativeSigma},
+                    FailureCase{{"--sigma", "-1.9995"}, "Floating point overflow.", "sigma = -1.9995" + NegativeSigma},
                     // Sigma is converted first, so its failure hides the second field's.
                     FailureCase{{"--sigma", "x", "--aux", "y"}, "'x' is not a valid floating point value."},
-                    FailureCase{{"--sigma", "-2", "--format", "csv"}, "Floating point division by zero."},
-                    FailureCase{{"--sigma", "-1", "--format", "errors"}, "Invalid floating point operation."},
-                    FailureCase{{"--sigma", "-2", "--format", "iterations"}, "Floating point division by zero."}));
+                    FailureCase{{"--sigma", "-2", "--format", "csv"}, "Floating point division by zero.",
+                                "sigma = -2" + NegativeSigma},
+                    FailureCase{{"--sigma", "-1", "--format", "errors"}, "Invalid floating point operation.",
+                                "sigma = -1" + NegativeSigma},
+                    FailureCase{{"--sigma", "-2", "--format", "iterations"}, "Floating point division by zero.",
+                                "sigma = -2" + NegativeSigma},
+                    // The other separator would have read it: say so under the window's message.
+                    FailureCase{{"--sigma", "2,5"}, "'2,5' is not a valid floating point value.",
+                                "this locale writes 2.5; or give --decimal-separator ,"},
+                    FailureCase{{"--sigma", "2", "--aux", "0,5", "--format", "study"},
+                                "'0,5' is not a valid floating point value.",
+                                "this locale writes 0.5; or give --decimal-separator ,"},
+                    FailureCase{{"--sigma", "2.5", "--decimal-separator", ";"},
+                                "'2.5' is not a valid floating point value.",
+                                "--decimal-separator ; writes 2;5; or give --decimal-separator ."},
+                    // No separator reads these: the window's message alone.
+                    FailureCase{{"--sigma", "2,5.1"}, "'2,5.1' is not a valid floating point value."},
+                    FailureCase{{"--sigma", "2", "--aux", "x,5"}, "'x,5' is not a valid floating point value."}));
 
 // --- usage errors -----------------------------------------------------------------------------
 
@@ -460,6 +678,9 @@ struct UsageCase {
 void PrintTo(const UsageCase& c, std::ostream* os) { *os << Joined(c.Args); }
 
 class CliUsage : public testing::TestWithParam<UsageCase> {};
+
+const std::string SeparatorRule =
+    "--decimal-separator needs a character that cannot be part of a number (such as '.' or ','), not ";
 
 TEST_P(CliUsage, ReasonAndUsageOnStderrStatusTwo) {
     const ProcessResult r = Cli(GetParam().Args);
@@ -475,6 +696,27 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{}, "--sigma is required"}, UsageCase{{"--sigma", "2", "--bogus"}, "unknown option '--bogus'"},
         UsageCase{{"--sigma", "2", "extra"}, "unexpected argument 'extra'"},
         UsageCase{{"--sigma"}, "--sigma needs a value"},
+        UsageCase{{"--sigma", "2", "--compare", "sigma=3"}, "--compare needs --report"},
+        UsageCase{{"--sigma", "2", "--report", "r", "--compare", "eps=3"},
+                  "--compare needs sigma=TEXT, solver=NAME or conductivity=NAME, not 'eps=3'"},
+        UsageCase{{"--sigma", "2", "--report", "r", "--compare", "solver=euler"},
+                  "--compare solver= needs picard or newton, not 'euler'"},
+        UsageCase{{"--sigma", "2", "--report", "r", "--format", "csv"},
+                  "--format does not go with --report, which writes every format"},
+        UsageCase{{"--sigma", "2", "--report", "r", "--plot", "u.png"},
+                  "--plot does not go with --report, which writes every format"},
+        UsageCase{{"--sigma", "2", "--report", ""}, "--report needs a folder"},
+        UsageCase{{"--k", "1", "--initial", "0", "--report", "r"},
+                  "--report writes the exercise's report: a problem of your own takes --format and --plot"},
+        // A separator that a number may hold would change what the number means (1e5 as 1.5).
+        UsageCase{{"--sigma", "2", "--decimal-separator", "e"}, SeparatorRule + "'e'"},
+        UsageCase{{"--sigma", "2", "--decimal-separator", "E"}, SeparatorRule + "'E'"},
+        UsageCase{{"--sigma", "2", "--decimal-separator", "2"}, SeparatorRule + "'2'"},
+        UsageCase{{"--sigma", "2", "--decimal-separator", "+"}, SeparatorRule + "'+'"},
+        UsageCase{{"--sigma", "2", "--decimal-separator", "-"}, SeparatorRule + "'-'"},
+        UsageCase{{"--sigma", "2", "--decimal-separator", "n"}, SeparatorRule + "'n'"},
+        UsageCase{{"--sigma", "2", "--decimal-separator", " "}, SeparatorRule + "' '"},
+        UsageCase{{"--sigma", "2", "--decimal-separator", ",,"}, "--decimal-separator needs exactly one character, not ',,'"},
         UsageCase{{"--sigma", "2", "--sigma", "3"}, "--sigma given twice"},
         UsageCase{{"--sigma", "2", "--space-steps", "0"},
                   "--space-steps must be at least 1 and at most 10000000, not '0'"},
@@ -741,7 +983,7 @@ TEST_P(CliStudy, EachLineIsItsGridsErrorsWithTheOrdersBetweenNeighbours) {
     args.insert(args.end(), c.StudyArgs.begin(), c.StudyArgs.end());
     const ProcessResult r = Cli(args);
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(WithoutWarnings(r.Err), "");
     const std::vector<std::string> lines = Lines(r.Out);
     ASSERT_EQ(lines.size(), 1u + c.Refinements);
     EXPECT_EQ(lines[0], "space_steps,time_steps,h,tau,max_error,max_order,l1_error,l1_order,l2_error,l2_order");
@@ -952,6 +1194,161 @@ protected:
 
 // Built without Qt, lumbra-cli has no chart: asked for a picture, it says so and writes nothing,
 // neither the picture nor the text that would have come with it.
+// --- the report folder --------------------------------------------------------------------------
+
+#ifdef LUMBRA_CLI_HAS_CHART
+// The words of a command line as index.md writes it (its arguments need no quotes here).
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+#endif
+
+// Every piece of the report is what the command that index.md gives for it writes: each figure
+// and table byte for byte, run again in another folder.
+TEST(CliReportFolder, EveryPieceIsWhatItsOwnCommandWrites) {
+#ifndef LUMBRA_CLI_HAS_CHART
+    GTEST_SKIP() << "built without the chart";
+#else
+    const lumbra_test::TemporaryFolder folder;
+    const std::string report = folder.Path("report");
+    const ProcessResult r = Cli({"--sigma", "2", "--conductivity", "mean-power", "--eps", "1e-9", "--space-steps",
+                                 "20", "--time-steps", "20", "--refinements", "3", "--times", "1,2", "--report",
+                                 report});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, report + "/index.html\n");
+    EXPECT_EQ(r.Err, "");
+    const std::set<std::string> expected = {"solution.png", "errors.png",     "iterations.png", "animation.gif",
+                                            "run.csv",      "run.json",       "errors.csv",     "iterations.csv",
+                                            "study.png",    "study.csv",      "study.txt",      "study.md",
+                                            "study.tex",    "study.json",     "index.md",       "index.html"};
+    EXPECT_EQ(folder.Entries(), std::set<std::string>{"report"});
+    EXPECT_EQ(lumbra_test::FolderEntries(report), expected);
+
+    const std::string index = ReadFile(report + "/index.md");
+    // The parameters, and the study's orders in a sentence with the numbers of its table.
+    EXPECT_NE(index.find("conductivity: mean-power\n"), std::string::npos) << index;
+    EXPECT_NE(index.find("eps: 1e-09\n"), std::string::npos) << index;
+    const std::vector<std::string> study = Lines(ReadFile(report + "/study.csv"));
+    const std::vector<std::string> finest = Fields(study.back());
+    char order[32];
+    std::snprintf(order, sizeof order, "%.2f", Number(finest[7]));
+    EXPECT_NE(index.find("Between the two finest grids, N x M = 40 x 80 and 80 x 320, the observed orders at t = 2 "
+                         "are "),
+              std::string::npos)
+        << index;
+    EXPECT_NE(index.find(std::string(order) + " (L1)"), std::string::npos) << order << "\n" << index;
+    EXPECT_NE(ReadFile(report + "/index.html").find("<img src=\"study.png\""), std::string::npos);
+
+    const lumbra_test::TemporaryFolder again;
+    std::size_t commands = 0;
+    for (const std::string& line : Lines(index)) {
+        const std::size_t start = line.find("lumbra-cli --sigma");
+        if (start == std::string::npos || line.find("--report") != std::string::npos)
+            continue;
+        const std::string command = line.substr(start, line.find('`', start) - start);
+        SCOPED_TRACE(command);
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string>> made;  // {the report's file, the command's}
+        const std::vector<std::string> words = Words(command);
+        for (std::size_t k = 1; k < words.size(); ++k) {
+            if (words[k] == ">") {
+                if (words[k + 1] != "/dev/null")
+                    made.emplace_back(words[k + 1], "");
+                break;
+            }
+            args.push_back(words[k]);
+            if ((words[k] == "--plot" || words[k] == "--animate") && k + 1 < words.size()) {
+                args.push_back(again.Path(words[++k]));
+                made.emplace_back(words[k], args.back());
+            }
+        }
+        ++commands;
+        const ProcessResult piece = Cli(args);
+        ASSERT_EQ(piece.Status, 0) << piece.Err;
+        for (const auto& [file, path] : made)
+            EXPECT_TRUE(ReadFile(report + "/" + file) == (path.empty() ? piece.Out : ReadFile(path)))
+                << file << " differs from what its command writes";
+    }
+    EXPECT_EQ(commands, 14u);  // five figures, nine texts
+#endif
+}
+
+// A report is written whole or not at all: a failure leaves no folder and no hidden half of one,
+// and a folder that holds anything is never touched; an empty one is replaced.
+TEST(CliReportFolder, WholeOrNotAtAll) {
+#ifndef LUMBRA_CLI_HAS_CHART
+    GTEST_SKIP() << "built without the chart";
+#else
+    const lumbra_test::TemporaryFolder folder;
+    const std::string report = folder.Path("report");
+    struct Case {
+        std::vector<std::string> Args;
+        std::string FirstLine;
+    };
+    const Case failures[] = {
+        {{"--sigma", "abc", "--report", report}, "'abc' is not a valid floating point value."},
+        // The run's layers fail after the folder has been made and filled in part.
+        {{"--sigma", "2", "--eps", "1e-300", "--space-steps", "20", "--report", report}, "Layer 2 did not settle"},
+        // The study fails after the run's files and figures are written (10 x 10 settles at this
+        // eps, 20 x 40 no longer does).
+        {{"--sigma", "2", "--eps", "1e-16", "--refinements", "2", "--report", report}, "Grid 2 of 2 (20x40): "},
+        {{"--sigma", "2", "--report", folder.Path("missing/report")}, "Cannot write the report to '"},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(Joined(c.Args));
+        const ProcessResult r = Cli(c.Args);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_TRUE(r.Err.starts_with(c.FirstLine)) << r.Err;
+        EXPECT_TRUE(folder.Entries().empty()) << *folder.Entries().begin();
+    }
+
+    // A folder with anything in it stays as it is.
+    ASSERT_TRUE(std::filesystem::create_directory(report));
+    { std::ofstream(report + "/notes.txt") << "mine"; }
+    const ProcessResult refused = Cli({"--sigma", "2", "--report", report});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_EQ(refused.Err, "Cannot write the report to '" + report +
+                               "': it exists and is not an empty folder; give a new folder, or remove this one first\n");
+    EXPECT_EQ(lumbra_test::FolderEntries(report), std::set<std::string>{"notes.txt"});
+    EXPECT_EQ(folder.Entries(), std::set<std::string>{"report"});
+
+    // An empty one becomes the report.
+    std::filesystem::remove(report + "/notes.txt");
+    const ProcessResult written = Cli({"--sigma", "2", "--refinements", "2", "--report", report + "/"});
+    EXPECT_EQ(written.Status, 0) << written.Err;
+    EXPECT_TRUE(lumbra_test::FolderEntries(report).contains("index.html"));
+    EXPECT_EQ(folder.Entries(), std::set<std::string>{"report"});
+#endif
+}
+
+// --compare: the second run's figures beside the first's, and its label in the index.
+TEST(CliReportFolder, CompareAddsTheTwoRunsFigures) {
+#ifndef LUMBRA_CLI_HAS_CHART
+    GTEST_SKIP() << "built without the chart";
+#else
+    for (const std::string compare : {"sigma=3", "solver=newton", "conductivity=mean-power"}) {
+        SCOPED_TRACE(compare);
+        const lumbra_test::TemporaryFolder folder;
+        const std::string report = folder.Path("report");
+        const ProcessResult r =
+            Cli({"--sigma", "2", "--refinements", "2", "--report", report, "--compare", compare});
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const std::set<std::string> entries = lumbra_test::FolderEntries(report);
+        EXPECT_TRUE(entries.contains("compare.png") && entries.contains("compare-error.png"));
+        const std::string label = compare == "sigma=3" ? "sigma = 2 against sigma = 3"
+                                  : compare == "solver=newton" ? "picard against newton"
+                                                               : "sum-power against mean-power";
+        EXPECT_NE(ReadFile(report + "/index.md").find("u - y at t = 2: " + label), std::string::npos);
+        EXPECT_NE(ReadFile(report + "/compare.png"), ReadFile(report + "/compare-error.png"));
+    }
+#endif
+}
+
 TEST(CliWithoutChart, APictureIsAFailureThatSaysSo) {
 #ifdef LUMBRA_CLI_HAS_CHART
     GTEST_SKIP() << "built with the chart";
@@ -962,6 +1359,8 @@ TEST(CliWithoutChart, APictureIsAFailureThatSaysSo) {
         {"--sigma", "2", "--plot", folder.Path("chart.svg"), "--format", "csv"},
         {"--sigma", "2", "--format", "study", "--refinements", "2", "--plot", folder.Path("study.pdf")},
         {"--sigma", "2", "--png", folder.Path("chart.png"), "--variant", "dotrell"},
+        // A report is mostly figures: it fails before anything is computed, and leaves no folder.
+        {"--sigma", "2", "--report", folder.Path("report")},
     };
     for (const std::vector<std::string>& args : runs) {
         SCOPED_TRACE(args[3]);
@@ -1015,7 +1414,7 @@ TEST_F(CliPng, DotrellWritesThePartialChartThenFailsWithTheListError) {
 TEST_F(CliPng, AFailedComputationWritesNoPicture) {
     const ProcessResult r = Cli({"--sigma", "0", "--png", File()});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, "Floating point division by zero.\n");
+    EXPECT_TRUE(r.Err.starts_with("Floating point division by zero.\nsigma = 0 ")) << r.Err;
     EXPECT_NE(::access(File().c_str(), F_OK), 0);
 }
 
@@ -1122,7 +1521,7 @@ TEST(CliHeldOutput, AStallingReaderGetsEveryByteOnce) {
         ASSERT_EQ(usual.Status, 0) << usual.Err;
         const ProcessResult stalled = RunProcess(LUMBRA_CLI_PATH, args, PlainEnv, lumbra_test::Reader::Stalling);
         ASSERT_EQ(stalled.Status, 0) << stalled.Err;
-        EXPECT_EQ(stalled.Err, "");
+        EXPECT_EQ(stalled.Err, usual.Err);
         EXPECT_EQ(stalled.Out.size(), usual.Out.size());
         EXPECT_TRUE(stalled.Out == usual.Out) << "the output differs";
     }

@@ -90,7 +90,10 @@ protected:
     static void Plot(const std::vector<std::string>& args) {
         const ProcessResult r = RunProcess(LUMBRA_CLI_PATH, args, PlainEnv);
         ASSERT_EQ(r.Status, 0) << r.Err;
-        ASSERT_EQ(r.Err, "");
+        // Nothing but the warnings about the tolerance or sigma, which the cli tests check.
+        for (std::size_t start = 0, end; (end = r.Err.find('\n', start)) != std::string::npos; start = end + 1)
+            ASSERT_TRUE(r.Err.compare(start, 21, "lumbra-cli: warning: ") == 0) << r.Err;
+        ASSERT_TRUE(r.Err.empty() || r.Err.ends_with("\n")) << r.Err;
     }
 
     static QImage Load(const std::string& path) {
