@@ -48,10 +48,7 @@ std::string Rounded(double value) {
 }  // namespace
 
 std::optional<std::string> DecimalSeparatorProblem(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool punctuation = byte > 0x20 && byte < 0x7f && !(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') &&
-                             !(c >= 'A' && c <= 'Z') && c != '+' && c != '-';
-    if (punctuation)
+    if (rtl::IsDecimalSeparatorChoice(c))
         return std::nullopt;
     return std::string("needs a character that cannot be part of a number (such as '.' or ',')");
 }

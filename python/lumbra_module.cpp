@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -186,7 +187,7 @@ Request ReadRequest(const py::object& sigma, const py::object& spaceSteps, const
             throw py::value_error("decimal_separator must be one ASCII character, not '" + decimalSeparator + "'");
         if (!rtl::IsDecimalSeparatorChoice(decimalSeparator[0]))
             throw py::value_error("decimal_separator must be a character that cannot be part of a number (not a "
-                                  "digit, a sign, 'e', 'E' or a blank), not '" +
+                                  "digit, a sign, a letter or a blank), not '" +
                                   decimalSeparator + "'");
         r.Run.DecimalSeparator = decimalSeparator[0];
         r.DecimalSeparator = separatorValue;
@@ -587,7 +588,9 @@ Result SolveProblem(const py::dict& keys, const py::object& spaceSteps, const py
     std::fill(y, y + layers * nodes, std::nan(""));
     for (double* e : errors)
         std::fill(e, e + layers, std::nan(""));
-    Result result{xArray, tArray, uArray, yArray, iterationArray, maxArray, l1Array, l2Array, ProblemParameters(grid)};
+    py::array_t<std::int32_t> layerArray(layers);
+    std::iota(layerArray.mutable_data(), layerArray.mutable_data() + layers, 0);
+    Result result{xArray, layerArray, tArray, uArray, yArray, iterationArray, maxArray, l1Array, l2Array, ProblemParameters(grid)};
     result.Parameters["problem"] = keys;
 
     solver::SolverState s;

@@ -146,7 +146,9 @@ double TextToFloat(std::string_view text, char decimalSeparator) {
 }
 
 bool IsDecimalSeparatorChoice(char c) {
-    return c > ' ' && c <= '~' && !IsDigit(c) && c != '+' && c != '-' && c != 'e' && c != 'E';
+    // Letters too: 'e' is an exponent's, and a number's text may one day read inf or nan.
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return c > ' ' && c <= '~' && !IsDigit(c) && !letter && c != '+' && c != '-';
 }
 
 }  // namespace rtl

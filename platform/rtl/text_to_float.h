@@ -17,7 +17,7 @@ namespace rtl {
 double TextToFloat(std::string_view text, char decimalSeparator);
 
 // Whether c can be the decimal separator of the grammar above: a printable ASCII character that
-// has no other part in a number (no digit, sign, exponent letter or blank), so that no number
+// has no other part in a number (no digit, sign, letter or blank), so that no number
 // reads differently with it ('e' would turn "1e5" into 1.5).
 bool IsDecimalSeparatorChoice(char c);
 

@@ -1291,8 +1291,9 @@ TEST(CliReportFolder, WholeOrNotAtAll) {
     };
     const Case failures[] = {
         {{"--sigma", "abc", "--report", report}, "'abc' is not a valid floating point value."},
-        // The run's layers fail after the folder has been made and filled in part.
-        {{"--sigma", "2", "--eps", "1e-300", "--space-steps", "20", "--report", report}, "Layer 2 did not settle"},
+        // The run's layers fail after the folder has been made and filled in part (an eps below
+        // rounding stops layer 2 at its rounding floor).
+        {{"--sigma", "2", "--eps", "1e-300", "--space-steps", "20", "--report", report}, "Layer 2 stopped after"},
         // The study fails after the run's files and figures are written (10 x 10 settles at this
         // eps, 20 x 40 no longer does).
         {{"--sigma", "2", "--eps", "1e-16", "--refinements", "2", "--report", report}, "Grid 2 of 2 (20x40): "},

@@ -223,7 +223,10 @@ def test_trace_fails_with_solves_message(kwargs):
     with pytest.raises(lumbra.ComputeError) as traced:
         lumbra.trace(decimal_separator=".", **kwargs)
     assert str(traced.value) == str(solved.value)
-    assert str(traced.value).endswith(".")
+    # The window's box ends a message with a full stop unless it ends in punctuation already, as
+    # the rounding floor's "(... at its smallest)" does.
+    assert str(traced.value).endswith((".", ")"))
+    assert str(traced.value).endswith(".") or "stopped after" in str(traced.value)
 
 
 @pytest.mark.parametrize("sigma,text", [(0, "0"), (0.0, "0"), (-0.0, "-0"), (float("nan"), "nan"),
@@ -239,7 +242,7 @@ def test_sigma_zero_and_nan_fail_as_lumbra_cli_fails(sigma, text):
         assert message == expected or function is lumbra.study and message.endswith(": " + expected), message
 
 
-@pytest.mark.parametrize("separator", list("0123456789eE+-") + [" ", "\t", "\n", "\x00"])
+@pytest.mark.parametrize("separator", list("0123456789eEnx+-") + [" ", "\t", "\n", "\x00"])
 def test_a_decimal_separator_that_could_be_part_of_a_number_is_refused(separator):
     for function in RUN_FUNCTIONS:
         with pytest.raises(ValueError, match="^decimal_separator must be a character that cannot be part of a "
