@@ -7,6 +7,7 @@
 #include "analysis/run_description.h"
 #include "analysis/study.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/number_chars.h"
 #include "platform/rtl/text_to_float.h"
 #include "solver/scheme.h"
 #include "solver/solver.h"
@@ -40,9 +41,7 @@ std::string ToleranceBelow(double value) {
 
 // Three significant digits: a size, not a value to read back.
 std::string Rounded(double value) {
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 3);
-    return std::string(text, error == std::errc() ? end : text);
+    return rtl::GeneralText(value, 3);
 }
 
 }  // namespace

@@ -114,14 +114,7 @@ public:
     void Layer(const solver::FinishedLayer&) override {}
 
     void Iteration(std::int32_t layer, std::int32_t iteration, double maxChange, double residual) override {
-        out_.AppendInteger(layer);
-        out_.Append(',');
-        out_.AppendInteger(iteration);
-        out_.Append(',');
-        out_.AppendShortest(maxChange);
-        out_.Append(',');
-        out_.AppendShortest(residual);
-        out_.Append('\n');
+        AppendIterationRow(out_, layer, iteration, maxChange, residual);
     }
 
 private:
@@ -169,6 +162,18 @@ private:
 };
 
 }  // namespace
+
+void AppendIterationRow(OutputWriter& out, std::int32_t layer, std::int32_t iteration, double maxChange,
+                        double residual) {
+    out.AppendInteger(layer);
+    out.Append(',');
+    out.AppendInteger(iteration);
+    out.Append(',');
+    out.AppendShortest(maxChange);
+    out.Append(',');
+    out.AppendShortest(residual);
+    out.Append('\n');
+}
 
 std::unique_ptr<LayerText> MakeLayerText(OutputFormat format, const solver::SolverState& s, char decimalSeparator,
                                          OutputWriter& out, std::string_view leading) {

@@ -51,4 +51,8 @@ public:
 std::unique_ptr<LayerText> MakeLayerText(OutputFormat format, const solver::SolverState& s, char decimalSeparator,
                                          OutputWriter& out, std::string_view leading = {});
 
+// One row of the iterations format: layer,iteration,max_change,residual.
+void AppendIterationRow(OutputWriter& out, std::int32_t layer, std::int32_t iteration, double maxChange,
+                        double residual);
+
 }  // namespace cli

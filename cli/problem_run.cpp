@@ -105,14 +105,7 @@ public:
     }
 
     void Iteration(std::int32_t layer, std::int32_t iteration, double maxChange, double residual) {
-        out_.AppendInteger(layer);
-        out_.Append(',');
-        out_.AppendInteger(iteration);
-        out_.Append(',');
-        out_.AppendShortest(maxChange);
-        out_.Append(',');
-        out_.AppendShortest(residual);
-        out_.Append('\n');
+        AppendIterationRow(out_, layer, iteration, maxChange, residual);
     }
 
     void Layer(const solver::FinishedLayer& layer) {

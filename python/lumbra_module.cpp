@@ -392,25 +392,21 @@ py::array_t<T> OwningArray(std::vector<T>&& values) {
     return py::array_t<T>(static_cast<py::ssize_t>(owned->size()), owned->data(), owner);
 }
 
-py::dict Trace(const py::object& sigma, const py::object& spaceSteps, const py::object& timeSteps,
-               const py::object& eps, const py::object& conductivity, const py::object& solverName,
-               const py::object& decimalSeparator) {
-    const Request r = ReadRequest(sigma, spaceSteps, timeSteps, eps, conductivity, solverName, decimalSeparator);
+// The four columns of trace(): every iteration that run(observer) reports to observer, with the
+// GIL released; a failure raises ComputeError with the window's message and the columns so far.
+template <class Run>
+py::dict TraceColumns(Run&& run) {
     std::vector<std::int32_t> layers, iterations;
     std::vector<double> changes, residuals;
     std::string failure;
     RunReleased([&] {
         try {
-            solver::SolverState s;
-            solver::StoreInputs(s, r.Run.SigmaText, r.Run.AuxText, r.Run.DecimalSeparator);
-            solver::StreamComputation(
-                s, r.Run.Grid, [](const solver::FinishedLayer&) { CheckSignals(); },
-                [&](std::int32_t layer, std::int32_t iteration, double maxChange, double residual) {
-                    layers.push_back(layer);
-                    iterations.push_back(iteration);
-                    changes.push_back(maxChange);
-                    residuals.push_back(residual);
-                });
+            run([&](std::int32_t layer, std::int32_t iteration, double maxChange, double residual) {
+                layers.push_back(layer);
+                iterations.push_back(iteration);
+                changes.push_back(maxChange);
+                residuals.push_back(residual);
+            });
         } catch (const rtl::Exception& e) {
             failure = rtl::MessageForDisplay(e.Message());
         }
@@ -423,6 +419,17 @@ py::dict Trace(const py::object& sigma, const py::object& spaceSteps, const py::
     if (!failure.empty())
         RaiseComputeError(failure, trace);
     return trace;
+}
+
+py::dict Trace(const py::object& sigma, const py::object& spaceSteps, const py::object& timeSteps,
+               const py::object& eps, const py::object& conductivity, const py::object& solverName,
+               const py::object& decimalSeparator) {
+    const Request r = ReadRequest(sigma, spaceSteps, timeSteps, eps, conductivity, solverName, decimalSeparator);
+    return TraceColumns([&](const solver::IterationObserver& observer) {
+        solver::SolverState s;
+        solver::StoreInputs(s, r.Run.SigmaText, r.Run.AuxText, r.Run.DecimalSeparator);
+        solver::StreamComputation(s, r.Run.Grid, [](const solver::FinishedLayer&) { CheckSignals(); }, observer);
+    });
 }
 
 // ---- study -------------------------------------------------------------------------------------------
@@ -630,32 +637,10 @@ py::dict TraceProblem(const py::dict& keys, const py::object& spaceSteps, const 
                       const std::string& solverName) {
     const CompiledSpec c = CompileSpec(keys);
     const solver::GridOptions grid = ProblemGrid(spaceSteps, timeSteps, eps, solverName);
-    std::vector<std::int32_t> layers, iterations;
-    std::vector<double> changes, residuals;
-    std::string failure;
-    RunReleased([&] {
-        try {
-            solver::SolverState s;
-            solver::StreamProblem(
-                c.Problem, s, grid, [](const solver::FinishedLayer&) { CheckSignals(); },
-                [&](std::int32_t layer, std::int32_t iteration, double maxChange, double residual) {
-                    layers.push_back(layer);
-                    iterations.push_back(iteration);
-                    changes.push_back(maxChange);
-                    residuals.push_back(residual);
-                });
-        } catch (const rtl::Exception& e) {
-            failure = rtl::MessageForDisplay(e.Message());
-        }
+    return TraceColumns([&](const solver::IterationObserver& observer) {
+        solver::SolverState s;
+        solver::StreamProblem(c.Problem, s, grid, [](const solver::FinishedLayer&) { CheckSignals(); }, observer);
     });
-    py::dict trace;
-    trace["layer"] = OwningArray(std::move(layers));
-    trace["iteration"] = OwningArray(std::move(iterations));
-    trace["max_change"] = OwningArray(std::move(changes));
-    trace["residual"] = OwningArray(std::move(residuals));
-    if (!failure.empty())
-        RaiseComputeError(failure, trace);
-    return trace;
 }
 
 // With an exact solution the columns of study(); without one, the three-grid estimates at points

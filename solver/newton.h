@@ -69,6 +69,10 @@ inline constexpr std::int32_t MaxSequencedIterations = 50;
 // level's, any count), its previous layer and its solution at its nodes 0..Intervals.
 // What one layer teaches the next: StartCoarse, set where the last layer's front moved more than
 // CreepCells, and PicardFirst, set where Picard's iteration finished the last layer.
+// An array whose every entry is written before it is read, so it is not filled first
+// (std::make_unique_for_overwrite, which the browser build's C++ library lacks).
+inline std::unique_ptr<double[]> UninitializedArray(std::size_t n) { return std::unique_ptr<double[]>(new double[n]); }
+
 struct NewtonWork {
     struct CoarseLevel {
         std::int32_t Intervals = 0;
@@ -81,13 +85,13 @@ struct NewtonWork {
     void Resize(std::int32_t spaceSteps) {
         const auto nodes = static_cast<std::size_t>(spaceSteps) + 1;
         for (auto* array : {&K, &NextK, &Step})
-            *array = std::make_unique_for_overwrite<double[]>(nodes);
+            *array = UninitializedArray(nodes);
         Coarse.clear();
         for (std::int32_t n = (spaceSteps + 1) / 2; n >= MinCoarseIntervals; n = (n + 1) / 2) {
             CoarseLevel& level = Coarse.emplace_back();
             level.Intervals = n;
-            level.Previous = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(n) + 1);
-            level.Solution = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(n) + 1);
+            level.Previous = UninitializedArray(static_cast<std::size_t>(n) + 1);
+            level.Solution = UninitializedArray(static_cast<std::size_t>(n) + 1);
         }
         StartCoarse = false;
         PicardFirst = false;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/rtl/checked_math.h"
+#include "platform/rtl/number_chars.h"
 #include "solver/solver_state.h"
 #include "solver/tridiagonal.h"
 #include "solver/vocabulary.h"
@@ -190,11 +191,7 @@ private:
 };
 
 // Two significant digits of x, for a message: 1.3e-14, 0.45.
-inline std::string TwoDigitText(double x) {
-    char text[32];
-    char* end = std::to_chars(text, text + sizeof text, x, std::chars_format::general, 2).ptr;
-    return std::string(text, static_cast<std::size_t>(end - text));
-}
+inline std::string TwoDigitText(double x) { return rtl::GeneralText(x, 2); }
 
 [[noreturn]] inline void RaiseAtRoundingFloor(std::int32_t layer, std::int32_t iterations, double largestChange,
                                               const StallWatch& watch) {

@@ -15,6 +15,11 @@ std::string ShortestText(double v) {
     return std::string(text, ShortestChars(text, text + sizeof text, v).ptr);
 }
 
+std::string GeneralText(double v, int precision) {
+    char text[400];
+    return std::string(text, GeneralChars(text, text + sizeof text, v, precision).ptr);
+}
+
 #ifndef __EMSCRIPTEN__
 
 std::to_chars_result ShortestChars(char* first, char* last, double v) { return std::to_chars(first, last, v); }
@@ -25,6 +30,10 @@ std::to_chars_result ScientificChars(char* first, char* last, double v, int prec
 
 std::to_chars_result FixedChars(char* first, char* last, double v, int precision) {
     return std::to_chars(first, last, v, std::chars_format::fixed, precision);
+}
+
+std::to_chars_result GeneralChars(char* first, char* last, double v, int precision) {
+    return std::to_chars(first, last, v, std::chars_format::general, precision);
 }
 
 std::from_chars_result CharsToDouble(const char* first, const char* last, double& v, std::chars_format format) {
@@ -165,6 +174,11 @@ std::to_chars_result ScientificChars(char* first, char* last, double v, int prec
 
 std::to_chars_result FixedChars(char* first, char* last, double v, int precision) {
     return Printed(first, last, "%.*f", precision, v);
+}
+
+// The C++ library's general format with a precision is defined as printf's %.*g.
+std::to_chars_result GeneralChars(char* first, char* last, double v, int precision) {
+    return Printed(first, last, "%.*g", precision, v);
 }
 
 std::from_chars_result CharsToDouble(const char* first, const char* last, double& v, std::chars_format format) {

@@ -7,6 +7,8 @@
 //                               a whole number in fixed notation with its exact digits
 //   ScientificChars(v, p)       d.ddde+XX with p digits after the point, correctly rounded
 //   FixedChars(v, p)            p digits after the point, correctly rounded
+//   GeneralChars(v, p)          p significant digits, fixed or scientific as printf's %.pg chooses
+//                               (for messages: 1.3e-14, 0.45)
 //   CharsToDouble(text, v, f)   the nearest double (ties to even) of the longest prefix that is a
 //                               number in format f: an optional '-', digits with an optional '.',
 //                               an exponent (required by scientific, not read by fixed), or
@@ -29,10 +31,13 @@ inline constexpr int ShortestCharsMax = 32;
 std::to_chars_result ShortestChars(char* first, char* last, double v);
 std::to_chars_result ScientificChars(char* first, char* last, double v, int precision);
 std::to_chars_result FixedChars(char* first, char* last, double v, int precision);
+std::to_chars_result GeneralChars(char* first, char* last, double v, int precision);
 std::from_chars_result CharsToDouble(const char* first, const char* last, double& v,
                                      std::chars_format format = std::chars_format::general);
 
 // ShortestChars as a string.
 std::string ShortestText(double v);
+// GeneralChars as a string.
+std::string GeneralText(double v, int precision);
 
 }  // namespace rtl
