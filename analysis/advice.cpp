@@ -46,6 +46,19 @@ std::string Rounded(double value) {
 
 }  // namespace
 
+std::string RoundingFloorAdvice(const solver::ELayerAtRoundingFloor& e, double eps) {
+    const double smallest = e.SmallestChange();
+    double reachable = smallest;
+    if (smallest > 0.0 && std::isfinite(smallest)) {
+        const double unit = std::pow(10.0, std::floor(std::log10(smallest)));
+        reachable = std::ceil(smallest / unit) * unit;
+    }
+    return "eps " + ShortestText(eps) + " is below the rounding floor of this layer (about " +
+           rtl::GeneralText(smallest, 2) + ", where rounding values up to " + rtl::GeneralText(e.LargestValue(), 2) +
+           " stops the change falling); the smallest eps that can be reached is about " +
+           rtl::GeneralText(reachable, 1);
+}
+
 std::optional<std::string> DecimalSeparatorProblem(char c) {
     if (rtl::IsDecimalSeparatorChoice(c))
         return std::nullopt;

@@ -10,8 +10,14 @@
 #include <vector>
 
 #include "analysis/run_parameters.h"
+#include "solver/solver.h"
 
 namespace analysis {
+
+// The line under a layer that stopped at its rounding floor: the floor, and the smallest eps that
+// can be met there (the smallest change the layer reached, rounded up to one digit, so that an eps
+// of that figure is met where that change was), for a run whose eps was eps.
+std::string RoundingFloorAdvice(const solver::ELayerAtRoundingFloor& e, double eps);
 
 // Why c cannot be the decimal separator of the input fields, none when it can: a separator must
 // not be a character that a number's text may hold (a digit, a sign, the exponent's 'e' or 'E',

@@ -59,26 +59,6 @@ std::string NotSettledHint(const solver::ELayerNotSettled& e, const Options& opt
            "more --time-steps or a larger --eps\n";
 }
 
-// What to try after a layer stalled at its rounding floor: the second line of the failure. The
-// smallest eps that can be met is about the smallest change the layer reached, given rounded up to
-// one digit, so that an eps of that figure is met where that change was.
-std::string RoundingFloorHint(const solver::ELayerAtRoundingFloor& e, const Options& options) {
-    const double smallest = e.SmallestChange();
-    double reachable = smallest;
-    if (smallest > 0.0 && std::isfinite(smallest)) {
-        const double unit = std::pow(10.0, std::floor(std::log10(smallest)));
-        reachable = std::ceil(smallest / unit) * unit;
-    }
-    const auto text = [](double v, int digits) {
-        char buffer[32];
-        char* end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, digits).ptr;
-        return std::string(buffer, static_cast<std::size_t>(end - buffer));
-    };
-    return "eps " + analysis::ShortestText(options.Grid.Eps) + " is below the rounding floor of this layer (about " +
-           text(smallest, 2) + ", where rounding values up to " + text(e.LargestValue(), 2) +
-           " stops the change falling); the smallest eps that can be reached is about " + text(reachable, 1) + "\n";
-}
-
 // The run's warnings, as lines for stderr. They are written once the run has succeeded, before its
 // output: a failure's first line stays the window's message, and stdout stays what it always was.
 std::string Warnings(const Options& options, const analysis::RunParameters& parameters, double sigma) {
@@ -291,7 +271,7 @@ int Run(std::span<const std::string_view> args) {
         WriteAll(STDERR_FILENO, e.Message() + "\n");
     } catch (const solver::ELayerAtRoundingFloor& e) {
         ReportFailure(e.Message());
-        WriteAll(STDERR_FILENO, RoundingFloorHint(e, options));
+        WriteAll(STDERR_FILENO, analysis::RoundingFloorAdvice(e, options.Grid.Eps) + "\n");
     } catch (const solver::ELayerNotSettled& e) {
         ReportFailure(e.Message());
         WriteAll(STDERR_FILENO, NotSettledHint(e, options));

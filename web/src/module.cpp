@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/advice.h"
 #include "analysis/choices.h"
 #include "analysis/run_description.h"
 #include "analysis/study.h"
@@ -83,6 +84,11 @@ const char* Guarded(const analysis::RunParameters& p, Body&& body) {
     analysis::Json failure = {{"ok", false}};
     try {
         return body();
+    } catch (const solver::ELayerAtRoundingFloor& e) {
+        failure["message"] = rtl::MessageForDisplay(e.Message());
+        std::string hint = analysis::RoundingFloorAdvice(e, p.Grid.Eps) + ".";
+        hint[0] = 'E';
+        failure["hint"] = hint;
     } catch (const solver::ELayerNotSettled& e) {
         failure["message"] = rtl::MessageForDisplay(e.Message());
         char change[32];

@@ -176,7 +176,7 @@ test("the window's faults give the window's messages", async () => {
     [{sigma_text: "1e999"}, "Floating point overflow."],
     [{sigma_text: "-2"}, null],
     [{sigma_text: "1e-300"}, null],
-    [{sigma_text: "2", eps: 1e-300}, "Layer 1 did not settle within 10000 iterations."],
+    [{sigma_text: "2", eps: 1e-300}, "Layer 1 stopped after 23 iterations: its largest change no longer falls (1.4e-17 at its smallest)"],
   ];
   for (const [r, message] of faults) {
     const expected = runCli(r, "csv");
@@ -196,7 +196,7 @@ test("the window's faults give the window's messages", async () => {
   // The hint after a layer that did not settle, and the graph command's list error on a grid
   // of fewer than ten layers (the plot reads layers 0..10).
   const notSettled = JSON.parse(call(m, "lumbra_compute", JSON.stringify({sigma_text: "2", eps: 1e-300})));
-  assert.match(notSettled.hint, /^The largest change was still 1\.4e-17 after 10000 iterations; try the Newton solver/);
+  assert.match(notSettled.hint, /^Eps 1e-300 is below the rounding floor of this layer \(about 1\.4e-17, .*the smallest eps that can be reached is about 2e-17\.$/);
   const short = JSON.parse(call(m, "lumbra_compute", JSON.stringify({sigma_text: "2", time_steps: 5})));
   assert.ok(short.ok);
   assert.strictEqual(short.chart_error, "List index out of bounds (6)");
