@@ -84,7 +84,10 @@ BoundaryInput BoundaryOf(const nlohmann::json& value, std::string_view where, co
                               " must be one of {\"value\": g}, {\"flux\": q} or {\"cooling\": [h, u_env]}";
     if (!value.is_object() || value.size() != 1)
         FileError(where, shape);
-    const auto& [kind, data] = *value.items().begin();
+    // The object's one key and its value, held apart from items()'s proxy, which lives only as
+    // long as the expression that makes it.
+    const std::string kind = value.begin().key();
+    const nlohmann::json& data = value.begin().value();
     if (!IsKnownKind(kind))
         FileError(where, shape + ", not " + Quoted(kind));
     BoundaryInput boundary{kind, {}};
