@@ -35,29 +35,29 @@ constexpr std::string_view kXU[] = {"x", "u"};
 constexpr std::string_view kXT[] = {"x", "t"};
 constexpr std::string_view kXTU[] = {"x", "t", "u"};
 
-solver::Boundary CompileEnd(const BoundarySpec& spec, const char* name, bool exact,
+solver::Boundary CompileEnd(const BoundaryStatement& statement, const char* name, bool exact,
                             const expression::Parameters& parameters) {
     solver::Boundary b;
-    const auto kind = ParseBoundaryKind(spec.Kind);
+    const auto kind = ParseBoundaryKind(statement.Kind);
     if (!kind)
-        throw EProblemInput(std::string(name) + ": unknown boundary condition '" + spec.Kind + "': " +
+        throw EProblemInput(std::string(name) + ": unknown boundary condition '" + statement.Kind + "': " +
                             QuotedNames(BoundaryKinds, "'") + " expected");
     b.Kind = *kind;
     // What each kind needs: value {g}, flux {q}, cooling {h, u_env}; with an exact solution the data
     // come from it, but cooling's h.
     const std::size_t needed = exact ? (b.Kind == solver::BoundaryKind::Cooling ? 1 : 0)
                                      : (b.Kind == solver::BoundaryKind::Cooling ? 2 : 1);
-    const std::size_t given = spec.Texts.size();
+    const std::size_t given = statement.Texts.size();
     if (exact ? given < needed : given != needed) {
         const char* what = b.Kind == solver::BoundaryKind::Value  ? "one text, g(t)"
                            : b.Kind == solver::BoundaryKind::Flux ? "one text, q(t)"
                            : exact                                ? "h"
                                                                   : "two texts, h and u_env";
-        throw EProblemInput(std::string(name) + ": a " + spec.Kind + " condition takes " + what + ", " +
+        throw EProblemInput(std::string(name) + ": a " + statement.Kind + " condition takes " + what + ", " +
                             std::to_string(given) + " given");
     }
     for (std::size_t k = 0; k < needed; ++k)
-        b.Data.push_back(expression::Compile(spec.Texts[k], name, kT, parameters));
+        b.Data.push_back(expression::Compile(statement.Texts[k], name, kT, parameters));
     return b;
 }
 
@@ -73,43 +73,43 @@ std::optional<InterfaceMean> ParseInterfaceMean(std::string_view name) { return 
 std::string_view BoundaryKindName(solver::BoundaryKind kind) { return NameOf(BoundaryKinds, kind); }
 std::optional<solver::BoundaryKind> ParseBoundaryKind(std::string_view name) { return Parse(BoundaryKinds, name); }
 
-solver::Problem CompileProblem(const ProblemSpec& spec, std::vector<std::string>& warnings) {
-    CheckFinite(spec.A, "a");
-    CheckFinite(spec.B, "b");
-    CheckFinite(spec.StartTime, "the start time");
-    CheckFinite(spec.EndTime, "the end time");
-    if (!(spec.A < spec.B))
-        throw EProblemInput("the interval's left end must lie below its right end: a = " + Text(spec.A) +
-                            ", b = " + Text(spec.B));
-    if (!(spec.StartTime < spec.EndTime))
-        throw EProblemInput("the end time must be later than the start time: t0 = " + Text(spec.StartTime) +
-                            ", T = " + Text(spec.EndTime));
-    const bool exact = spec.Exact.has_value() && spec.Manufactured;
-    if (!spec.Exact && spec.Initial.empty())
+solver::Problem CompileProblem(const ProblemStatement& statement, std::vector<std::string>& warnings) {
+    CheckFinite(statement.A, "a");
+    CheckFinite(statement.B, "b");
+    CheckFinite(statement.StartTime, "the start time");
+    CheckFinite(statement.EndTime, "the end time");
+    if (!(statement.A < statement.B))
+        throw EProblemInput("the interval's left end must lie below its right end: a = " + Text(statement.A) +
+                            ", b = " + Text(statement.B));
+    if (!(statement.StartTime < statement.EndTime))
+        throw EProblemInput("the end time must be later than the start time: t0 = " + Text(statement.StartTime) +
+                            ", T = " + Text(statement.EndTime));
+    const bool exact = statement.Exact.has_value() && statement.Manufactured;
+    if (!statement.Exact && statement.Initial.empty())
         throw EProblemInput("initial: an initial condition u0(x) is needed (or an exact solution)");
-    const expression::Parameters& parameters = spec.Parameters;
+    const expression::Parameters& parameters = statement.Parameters;
     solver::Problem p;
-    p.K = expression::Compile(spec.K, "k", kXU, parameters);
-    p.Source = expression::Compile(spec.Source, "source", kXTU, parameters);
-    if (!spec.Initial.empty() && !exact)
-        p.Initial = expression::Compile(spec.Initial, "initial", kX, parameters);
-    if (spec.Exact)
-        p.Exact = expression::Compile(*spec.Exact, "exact", kXT, parameters);
-    p.Manufactured = spec.Manufactured;
-    p.Left = CompileEnd(spec.Left, "left", exact, parameters);
-    p.Right = CompileEnd(spec.Right, "right", exact, parameters);
-    p.A = spec.A;
-    p.B = spec.B;
-    p.StartTime = spec.StartTime;
-    p.EndTime = spec.EndTime;
-    p.Mean = spec.Mean;
+    p.K = expression::Compile(statement.K, "k", kXU, parameters);
+    p.Source = expression::Compile(statement.Source, "source", kXTU, parameters);
+    if (!statement.Initial.empty() && !exact)
+        p.Initial = expression::Compile(statement.Initial, "initial", kX, parameters);
+    if (statement.Exact)
+        p.Exact = expression::Compile(*statement.Exact, "exact", kXT, parameters);
+    p.Manufactured = statement.Manufactured;
+    p.Left = CompileEnd(statement.Left, "left", exact, parameters);
+    p.Right = CompileEnd(statement.Right, "right", exact, parameters);
+    p.A = statement.A;
+    p.B = statement.B;
+    p.StartTime = statement.StartTime;
+    p.EndTime = statement.EndTime;
+    p.Mean = statement.Mean;
     // A value condition that starts elsewhere than u0 is a jump the scheme smooths in its first
     // layers: allowed, but worth a word.
     if (p.Initial) {
         const auto check = [&](const solver::Boundary& b, const char* name, double x) {
             if (b.Kind != solver::BoundaryKind::Value)
                 return;
-            const double g = b.Data[0].Value(std::array{spec.StartTime});
+            const double g = b.Data[0].Value(std::array{statement.StartTime});
             const double u0 = p.Initial->Value(std::array{x});
             const double scale = std::max({1.0, std::fabs(g), std::fabs(u0)});
             if (!(std::fabs(g - u0) <= 64 * std::numeric_limits<double>::epsilon() * scale))

@@ -1,10 +1,10 @@
 #pragma once
 // The user's problem as given, and what the front ends do with it. How a front end calls it:
 //
-//   analysis::ProblemSpec spec;                        // filled from --k, --source, ..., a problem file, Python
-//   spec.K = "u^sigma"; spec.Parameters["sigma"] = 2;
+//   analysis::ProblemStatement statement;                        // filled from --k, --source, ..., a problem file, Python
+//   statement.K = "u^sigma"; statement.Parameters["sigma"] = 2;
 //   std::vector<std::string> warnings;
-//   solver::Problem problem = analysis::CompileProblem(spec, warnings);   // raises on bad input; print warnings
+//   solver::Problem problem = analysis::CompileProblem(statement, warnings);   // raises on bad input; print warnings
 //   solver::SolverState s;                             // the layout the layer writers read (x, t, h)
 //   solver::StreamProblem(problem, s, grid, onLayer, onIteration, onTick);      // solver/problem.h
 //   // or: analysis::RunProblemStudy(problem, study) for the study (analysis/verification.h for its sums)
@@ -32,16 +32,16 @@ using solver::InterfaceMean;
 // A condition at one end: Kind "value" with Texts {g(t)}, "flux" with {q(t)}, "cooling" with
 // {h, u_env} (h and u_env in t). With an exact solution the data come from it: value and flux need
 // no text (any is ignored), cooling needs h alone (a second text is ignored).
-struct BoundarySpec {
+struct BoundaryStatement {
     std::string Kind = "value";
     std::vector<std::string> Texts{"0"};
 };
 
-struct ProblemSpec {
+struct ProblemStatement {
     std::string K = "1";       // k(x, u)
     std::string Source = "0";  // f(x, t, u)
     std::string Initial;       // u0(x); may be empty when Exact is given
-    BoundarySpec Left{"value", {"0"}}, Right{"value", {"0"}};
+    BoundaryStatement Left{"value", {"0"}}, Right{"value", {"0"}};
     double A = 0, B = 1, StartTime = 0, EndTime = 1;
     std::optional<std::string> Exact;  // u(x, t): start and boundary data from it, the source corrected by it
     // false: Exact is only the reference the layers are compared with (and the start where Initial is
@@ -73,13 +73,13 @@ public:
     using Exception::Exception;
 };
 
-// Compiles and checks a spec. Expressions are named "k", "source", "initial", "left", "right"
+// Compiles and checks a statement. Expressions are named "k", "source", "initial", "left", "right"
 // ("left" and "right" for every text of that end), "exact"; k over (x, u), source over (x, t, u),
 // initial over (x), boundary data over (t), exact over (x, t), each with the parameters.
 // Raises expression::ExpressionError for a text, EProblemInput for the rest. Appends to warnings
 // what the caller should print and go on (a value condition that disagrees with u0 at StartTime
 // beyond rounding).
-solver::Problem CompileProblem(const ProblemSpec& spec, std::vector<std::string>& warnings);
+solver::Problem CompileProblem(const ProblemStatement& statement, std::vector<std::string>& warnings);
 
 // The errors of one layer against the exact solution (layer.Y), with the problem's absolute time.
 LayerError ProblemLayerError(const solver::Problem& problem, const solver::SolverState& s,

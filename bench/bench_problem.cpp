@@ -43,20 +43,20 @@ void BM_ProblemUSquared(benchmark::State& state) {
     solver::SolverState built;
     built.Sigma = 2.0;
     solver::StreamComputation(built, solver::GridOptions{}, [](const solver::FinishedLayer&) {});
-    analysis::ProblemSpec spec;
-    spec.K = "u^2";
-    spec.Exact = "t^(-1/4) * (2/8)^(1/2) * max(0, 1 - x^2/t^(2/4))^(1/2)";
-    spec.Manufactured = false;
+    analysis::ProblemStatement statement;
+    statement.K = "u^2";
+    statement.Exact = "t^(-1/4) * (2/8)^(1/2) * max(0, 1 - x^2/t^(2/4))^(1/2)";
+    statement.Manufactured = false;
     if (!reference) {
-        spec.Initial = "(2/8)^(1/2) * max(0, 1 - x^2)^(1/2)";  // the profile at t = 1
-        spec.Exact.reset();
+        statement.Initial = "(2/8)^(1/2) * max(0, 1 - x^2)^(1/2)";  // the profile at t = 1
+        statement.Exact.reset();
     }
-    spec.A = built.XLeft;
-    spec.B = built.XRight;
-    spec.StartTime = solver::StartTime;
-    spec.EndTime = solver::StartTime + built.TimeSpan;
+    statement.A = built.XLeft;
+    statement.B = built.XRight;
+    statement.StartTime = solver::StartTime;
+    statement.EndTime = solver::StartTime + built.TimeSpan;
     std::vector<std::string> warnings;
-    const solver::Problem problem = analysis::CompileProblem(spec, warnings);
+    const solver::Problem problem = analysis::CompileProblem(statement, warnings);
     for (auto _ : state) {
         solver::SolverState s;
         double last = 0.0;

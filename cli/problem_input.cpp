@@ -280,47 +280,47 @@ nlohmann::ordered_json ProblemJson(const ProblemInput& input) {
     return json;
 }
 
-analysis::ProblemSpec SpecOf(const ProblemInput& input) {
-    analysis::ProblemSpec spec;
-    spec.K = input.K.value_or(spec.K);
-    spec.Source = input.Source.value_or(spec.Source);
-    spec.Initial = input.Initial.value_or(spec.Initial);
+analysis::ProblemStatement StatementOf(const ProblemInput& input) {
+    analysis::ProblemStatement statement;
+    statement.K = input.K.value_or(statement.K);
+    statement.Source = input.Source.value_or(statement.Source);
+    statement.Initial = input.Initial.value_or(statement.Initial);
     if (input.Left)
-        spec.Left = {input.Left->Kind, input.Left->Texts};
+        statement.Left = {input.Left->Kind, input.Left->Texts};
     if (input.Right)
-        spec.Right = {input.Right->Kind, input.Right->Texts};
-    spec.A = input.A.value_or(DefaultProblemA);
-    spec.B = input.B.value_or(DefaultProblemB);
-    spec.StartTime = input.StartTime.value_or(DefaultProblemStartTime);
-    spec.EndTime = input.EndTime.value_or(DefaultProblemEndTime);
-    spec.Exact = input.Exact;
-    spec.Parameters.insert(input.Parameters.begin(), input.Parameters.end());
+        statement.Right = {input.Right->Kind, input.Right->Texts};
+    statement.A = input.A.value_or(DefaultProblemA);
+    statement.B = input.B.value_or(DefaultProblemB);
+    statement.StartTime = input.StartTime.value_or(DefaultProblemStartTime);
+    statement.EndTime = input.EndTime.value_or(DefaultProblemEndTime);
+    statement.Exact = input.Exact;
+    statement.Parameters.insert(input.Parameters.begin(), input.Parameters.end());
     if (input.Interface) {
         const auto mean = analysis::ParseInterfaceMean(*input.Interface);
         if (!mean)
             throw EProblemError("the interface must be " + analysis::QuotedNames(analysis::InterfaceMeans, "") +
                                 ", not " + Quoted(*input.Interface));
-        spec.Mean = *mean;
+        statement.Mean = *mean;
     }
-    return spec;
+    return statement;
 }
 
-nlohmann::ordered_json SpecJson(const analysis::ProblemSpec& spec) {
-    nlohmann::ordered_json json = {{"k", spec.K}, {"source", spec.Source}};
-    if (!spec.Initial.empty())
-        json["initial"] = spec.Initial;
-    json["left"] = BoundaryJson(spec.Left.Kind, spec.Left.Texts);
-    json["right"] = BoundaryJson(spec.Right.Kind, spec.Right.Texts);
-    json["interval"] = {spec.A, spec.B};
-    json["start_time"] = spec.StartTime;
-    json["end_time"] = spec.EndTime;
-    if (spec.Exact)
-        json["exact"] = *spec.Exact;
+nlohmann::ordered_json StatementJson(const analysis::ProblemStatement& statement) {
+    nlohmann::ordered_json json = {{"k", statement.K}, {"source", statement.Source}};
+    if (!statement.Initial.empty())
+        json["initial"] = statement.Initial;
+    json["left"] = BoundaryJson(statement.Left.Kind, statement.Left.Texts);
+    json["right"] = BoundaryJson(statement.Right.Kind, statement.Right.Texts);
+    json["interval"] = {statement.A, statement.B};
+    json["start_time"] = statement.StartTime;
+    json["end_time"] = statement.EndTime;
+    if (statement.Exact)
+        json["exact"] = *statement.Exact;
     nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
-    for (const auto& [name, value] : spec.Parameters)
+    for (const auto& [name, value] : statement.Parameters)
         parameters[name] = value;
     json["parameters"] = parameters;
-    json["interface"] = analysis::InterfaceMeanName(spec.Mean);
+    json["interface"] = analysis::InterfaceMeanName(statement.Mean);
     return json;
 }
 

@@ -83,9 +83,9 @@ ProblemInput Merged(ProblemInput file, const ProblemInput& line);
 // The keys given, in the file's order and shape.
 nlohmann::ordered_json ProblemJson(const ProblemInput& input);
 
-// The core's problem: what input leaves out as ProblemSpec has it.
-analysis::ProblemSpec SpecOf(const ProblemInput& input);
-// Every key of spec, in the file's shape: the "problem" of a run's JSON, which reads back as spec.
-nlohmann::ordered_json SpecJson(const analysis::ProblemSpec& spec);
+// The core's problem: what input leaves out as ProblemStatement has it.
+analysis::ProblemStatement StatementOf(const ProblemInput& input);
+// Every key of statement, in the file's shape: the "problem" of a run's JSON, which reads back as statement.
+nlohmann::ordered_json StatementJson(const analysis::ProblemStatement& statement);
 
 }  // namespace cli

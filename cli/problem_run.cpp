@@ -32,18 +32,18 @@ namespace cli {
 
 namespace {
 
-// The spec and its compiled problem. An expression that does not parse (the engine's message with
+// The statement and its compiled problem. An expression that does not parse (the engine's message with
 // the text and a caret) and inconsistent input are usage errors; the warnings go to stderr.
 struct CompiledProblem {
-    analysis::ProblemSpec Spec;
+    analysis::ProblemStatement Statement;
     solver::Problem Problem;
 };
 
 CompiledProblem Compile(const Options& options) {
-    CompiledProblem compiled{SpecOf(options.Problem), {}};
+    CompiledProblem compiled{StatementOf(options.Problem), {}};
     std::vector<std::string> warnings;
     try {
-        compiled.Problem = analysis::CompileProblem(compiled.Spec, warnings);
+        compiled.Problem = analysis::CompileProblem(compiled.Statement, warnings);
     } catch (const expression::ExpressionError& e) {
         throw EProblemError(e.Message());
     } catch (const analysis::EProblemInput& e) {
@@ -54,7 +54,7 @@ CompiledProblem Compile(const Options& options) {
     return compiled;
 }
 
-analysis::Json Describe(const Options& options, const analysis::ProblemSpec& spec) {
+analysis::Json Describe(const Options& options, const analysis::ProblemStatement& statement) {
     analysis::Json parameters = {
         {"solver", analysis::SolverName(options.Grid)},
         {"space_steps", options.Grid.SpaceSteps},
@@ -68,7 +68,7 @@ analysis::Json Describe(const Options& options, const analysis::ProblemSpec& spe
     return {{"program", ProgramName},
             {"version", analysis::ProgramVersion()},
             {"parameters", std::move(parameters)},
-            {"problem", SpecJson(spec)}};
+            {"problem", StatementJson(statement)}};
 }
 
 // "# key: value" lines: the parameters as the exercise writes them, the problem's keys as JSON
@@ -255,7 +255,7 @@ private:
 };
 
 int ExecuteLayers(const Options& options, const CompiledProblem& compiled) {
-    const analysis::Json description = Describe(options, compiled.Spec);
+    const analysis::Json description = Describe(options, compiled.Statement);
     std::string leading;
     if (options.Format == OutputFormat::Json)
         leading = analysis::JsonArrayHead(description, "layers");
@@ -387,7 +387,7 @@ int ExecuteStudy(const Options& options, const CompiledProblem& compiled) {
     } catch (const analysis::EProblemInput& e) {
         throw EProblemError(e.Message());
     }
-    const analysis::Json description = Describe(options, compiled.Spec);
+    const analysis::Json description = Describe(options, compiled.Statement);
     OutputWriter out(STDOUT_FILENO);
     const bool exact = problem.Exact.has_value();
     if (options.Format == OutputFormat::StudyJson) {

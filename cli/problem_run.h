@@ -1,7 +1,7 @@
 #pragma once
 // lumbra-cli's run of the user's own problem (--problem, --k, ...):
 //
-//   Options.Problem -> analysis::ProblemSpec -> CompileProblem (an expression that does not parse,
+//   Options.Problem -> analysis::ProblemStatement -> CompileProblem (an expression that does not parse,
 //   or inconsistent numbers: EProblemError, status 2; its warnings on stderr)
 //   -> the layer stream of the problem -> csv, errors, iterations or json, held until the run has
 //      succeeded -> stdout

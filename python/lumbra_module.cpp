@@ -501,7 +501,7 @@ void DefineRunFunction(py::module_& m, const char* name, Function&& function, co
 // (an expression that does not parse, or inconsistent input, is a ValueError with the engine's
 // message) and run it as solve, study and trace run the exercise.
 
-analysis::BoundarySpec BoundaryOfTuple(const py::handle& value, const char* end) {
+analysis::BoundaryStatement BoundaryOfTuple(const py::handle& value, const char* end) {
     const auto items = value.cast<std::vector<std::string>>();
     if (items.empty())
         throw py::value_error(std::string(end) + " must be (kind, texts...), kind one of " +
@@ -509,37 +509,37 @@ analysis::BoundarySpec BoundaryOfTuple(const py::handle& value, const char* end)
     return {items[0], std::vector<std::string>(items.begin() + 1, items.end())};
 }
 
-struct CompiledSpec {
-    analysis::ProblemSpec Spec;
+struct CompiledStatement {
+    analysis::ProblemStatement Statement;
     solver::Problem Problem;
 };
 
-CompiledSpec CompileSpec(const py::dict& keys) {
-    CompiledSpec c;
-    analysis::ProblemSpec& spec = c.Spec;
-    spec.K = keys["k"].cast<std::string>();
-    spec.Source = keys["source"].cast<std::string>();
+CompiledStatement CompileStatement(const py::dict& keys) {
+    CompiledStatement c;
+    analysis::ProblemStatement& statement = c.Statement;
+    statement.K = keys["k"].cast<std::string>();
+    statement.Source = keys["source"].cast<std::string>();
     if (!keys["initial"].is_none())
-        spec.Initial = keys["initial"].cast<std::string>();
-    spec.Left = BoundaryOfTuple(keys["left"], "left");
-    spec.Right = BoundaryOfTuple(keys["right"], "right");
+        statement.Initial = keys["initial"].cast<std::string>();
+    statement.Left = BoundaryOfTuple(keys["left"], "left");
+    statement.Right = BoundaryOfTuple(keys["right"], "right");
     const auto interval = keys["interval"].cast<std::pair<double, double>>();
-    spec.A = interval.first;
-    spec.B = interval.second;
-    spec.StartTime = keys["start_time"].cast<double>();
-    spec.EndTime = keys["end_time"].cast<double>();
+    statement.A = interval.first;
+    statement.B = interval.second;
+    statement.StartTime = keys["start_time"].cast<double>();
+    statement.EndTime = keys["end_time"].cast<double>();
     if (!keys["exact"].is_none())
-        spec.Exact = keys["exact"].cast<std::string>();
+        statement.Exact = keys["exact"].cast<std::string>();
     for (const auto& [name, value] : keys["parameters"].cast<py::dict>())
-        spec.Parameters[name.cast<std::string>()] = value.cast<double>();
+        statement.Parameters[name.cast<std::string>()] = value.cast<double>();
     const auto mean = analysis::ParseInterfaceMean(keys["interface"].cast<std::string>());
     if (!mean)
         throw py::value_error("interface must be " + analysis::QuotedNames(analysis::InterfaceMeans, "'") + ", not '" +
                               keys["interface"].cast<std::string>() + "'");
-    spec.Mean = *mean;
+    statement.Mean = *mean;
     std::vector<std::string> warnings;
     try {
-        c.Problem = analysis::CompileProblem(spec, warnings);
+        c.Problem = analysis::CompileProblem(statement, warnings);
     } catch (const rtl::Exception& e) {
         // expression::ExpressionError and analysis::EProblemInput: the input, not the computation.
         throw py::value_error(e.Message());
@@ -578,7 +578,7 @@ py::dict ProblemParameters(const solver::GridOptions& grid) {
 // the errors.
 Result SolveProblem(const py::dict& keys, const py::object& spaceSteps, const py::object& timeSteps, double eps,
                     const std::string& solverName) {
-    const CompiledSpec c = CompileSpec(keys);
+    const CompiledStatement c = CompileStatement(keys);
     const solver::GridOptions grid = ProblemGrid(spaceSteps, timeSteps, eps, solverName);
     const auto nodes = static_cast<py::ssize_t>(grid.SpaceSteps) + 1;
     const auto layers = static_cast<py::ssize_t>(grid.TimeSteps) + 1;
@@ -635,7 +635,7 @@ Result SolveProblem(const py::dict& keys, const py::object& spaceSteps, const py
 
 py::dict TraceProblem(const py::dict& keys, const py::object& spaceSteps, const py::object& timeSteps, double eps,
                       const std::string& solverName) {
-    const CompiledSpec c = CompileSpec(keys);
+    const CompiledStatement c = CompileStatement(keys);
     const solver::GridOptions grid = ProblemGrid(spaceSteps, timeSteps, eps, solverName);
     return TraceColumns([&](const solver::IterationObserver& observer) {
         solver::SolverState s;
@@ -649,7 +649,7 @@ py::dict TraceProblem(const py::dict& keys, const py::object& spaceSteps, const 
 py::dict StudyProblem(const py::dict& keys, const py::object& spaceSteps, const py::object& timeSteps, double eps,
                       const std::string& solverName, const py::object& refinements, const py::object& timeRefinement,
                       const std::vector<double>& points) {
-    const CompiledSpec c = CompileSpec(keys);
+    const CompiledStatement c = CompileStatement(keys);
     analysis::ProblemStudyOptions options;
     options.Grid = ProblemGrid(spaceSteps, timeSteps, eps, solverName);
     options.Refinements = CheckedSteps("refinements", refinements, analysis::MaxRefinements);

@@ -80,7 +80,7 @@ class Problem:
         keys.update(parameters=dict(self.parameters), interface=self.interface)
         return keys
 
-    def _spec(self):
+    def _statement(self):
         return {"k": self.k, "source": self.source, "initial": self.initial, "left": self.left,
                 "right": self.right, "interval": self.interval, "start_time": self.start_time,
                 "end_time": self.end_time, "exact": self.exact, "parameters": self.parameters,
@@ -118,13 +118,13 @@ def _dispatch(exercise, problem_function, name):
 
 
 def _solve_problem(problem, **options):
-    result = _lumbra.solve_problem(problem._spec(), **options)
+    result = _lumbra.solve_problem(problem._statement(), **options)
     result.parameters["problem"] = problem.keys()
     return result
 
 
 def _trace_problem(problem, **options):
-    return _lumbra.trace_problem(problem._spec(), **options)
+    return _lumbra.trace_problem(problem._statement(), **options)
 
 
 def _study_problem(problem, points=None, **options):
@@ -132,7 +132,7 @@ def _study_problem(problem, points=None, **options):
     if points is None:
         a, b = problem.interval
         points = [a + f * (b - a) for f in (0.25, 0.5, 0.75)]
-    return _lumbra.study_problem(problem._spec(), points=list(points), **options)
+    return _lumbra.study_problem(problem._statement(), points=list(points), **options)
 
 
 solve = _dispatch(_lumbra.solve, _solve_problem, "solve")

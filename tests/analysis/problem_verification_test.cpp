@@ -1,6 +1,6 @@
 // Verification without an exact solution: the three-grid order, extrapolation and grid convergence
 // index on sequences whose answers are known, the oscillating case, and a real problem's study. And
-// the spec's checks, each with its message.
+// the statement's checks, each with its message.
 
 #include <gtest/gtest.h>
 
@@ -85,15 +85,15 @@ TEST(ThreeGrids, SolutionNormsAndPoints) {
 // extrapolated value lies closer to a much finer run than the finest grid of the study does, and
 // the GCI bounds the finest grid's distance from it.
 TEST(ProblemStudy, WithoutAnExactSolution) {
-    analysis::ProblemSpec spec;
-    spec.K = "1 + u^2/2";
-    spec.Source = "-0.5*u^2";
-    spec.Initial = "0";
-    spec.Left = {"flux", {"1"}};
-    spec.Right = {"cooling", {"2", "0"}};
-    spec.EndTime = 0.5;
+    analysis::ProblemStatement statement;
+    statement.K = "1 + u^2/2";
+    statement.Source = "-0.5*u^2";
+    statement.Initial = "0";
+    statement.Left = {"flux", {"1"}};
+    statement.Right = {"cooling", {"2", "0"}};
+    statement.EndTime = 0.5;
     std::vector<std::string> warnings;
-    const solver::Problem p = analysis::CompileProblem(spec, warnings);
+    const solver::Problem p = analysis::CompileProblem(statement, warnings);
     EXPECT_TRUE(warnings.empty());
     analysis::ProblemStudyOptions options;
     options.Grid.SpaceSteps = 10;
@@ -134,12 +134,12 @@ TEST(ProblemStudy, WithoutAnExactSolution) {
 }
 
 // Inconsistent input: each with its message.
-TEST(ProblemSpec, InconsistentInput) {
+TEST(ProblemStatement, InconsistentInput) {
     struct Case {
-        analysis::ProblemSpec Spec;
+        analysis::ProblemStatement Statement;
         const char* Message;
     };
-    analysis::ProblemSpec base;
+    analysis::ProblemStatement base;
     base.Initial = "0";
     std::vector<Case> cases;
     {
@@ -175,7 +175,7 @@ TEST(ProblemSpec, InconsistentInput) {
     }
     for (const Case& c : cases) {
         std::vector<std::string> warnings;
-        EXPECT_THROW_MSG(analysis::CompileProblem(c.Spec, warnings), analysis::EProblemInput, c.Message);
+        EXPECT_THROW_MSG(analysis::CompileProblem(c.Statement, warnings), analysis::EProblemInput, c.Message);
     }
     // An expression's error names it.
     auto s = base;
@@ -191,8 +191,8 @@ TEST(ProblemSpec, InconsistentInput) {
 
 // A value condition that disagrees with the start is a warning, not an error; one that agrees to
 // rounding is none.
-TEST(ProblemSpec, ValueThatDisagreesWithTheStartWarns) {
-    analysis::ProblemSpec s;
+TEST(ProblemStatement, ValueThatDisagreesWithTheStartWarns) {
+    analysis::ProblemStatement s;
     s.Initial = "cos(x)";
     s.Left = {"value", {"1 + t"}};
     s.Right = {"value", {"0.5"}};

@@ -18,15 +18,15 @@
 
 namespace {
 
-using analysis::BoundarySpec;
+using analysis::BoundaryStatement;
 using analysis::InterfaceMean;
-using analysis::ProblemSpec;
+using analysis::ProblemStatement;
 using solver::GridOptions;
 using solver::LayerSolver;
 
-solver::Problem Compile(const ProblemSpec& spec) {
+solver::Problem Compile(const ProblemStatement& statement) {
     std::vector<std::string> warnings;
-    return analysis::CompileProblem(spec, warnings);
+    return analysis::CompileProblem(statement, warnings);
 }
 
 // The last layer of a run.
@@ -59,7 +59,7 @@ struct OrderCase {
     const char* K;
     const char* Source;
     const char* Exact;
-    BoundarySpec Left, Right;
+    BoundaryStatement Left, Right;
     InterfaceMean Mean;
     LayerSolver Solver;
     int TimeRefinement;  // 4: tau ~ h^2, order 2 in h; 2: tau ~ h with tau's error ruling, order 1
@@ -68,9 +68,9 @@ struct OrderCase {
 };
 void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.Name; }
 
-const BoundarySpec kValue{"value", {}};
-const BoundarySpec kFlux{"flux", {}};
-const BoundarySpec kCooling{"cooling", {"2"}};
+const BoundaryStatement kValue{"value", {}};
+const BoundaryStatement kFlux{"flux", {}};
+const BoundaryStatement kCooling{"cooling", {"2"}};
 
 class ManufacturedOrder : public testing::TestWithParam<OrderCase> {};
 
@@ -81,22 +81,22 @@ class ManufacturedOrder : public testing::TestWithParam<OrderCase> {};
 // an O(1) error or an order near 0 or 1.
 TEST_P(ManufacturedOrder, ErrorsFallAtTheSchemesOrder) {
     const OrderCase& c = GetParam();
-    ProblemSpec spec;
-    spec.K = c.K;
-    spec.Source = c.Source;
-    spec.Exact = c.Exact;
-    spec.Left = c.Left;
-    spec.Right = c.Right;
-    spec.Mean = c.Mean;
-    spec.A = 0.0;
-    spec.B = 1.0;
-    spec.StartTime = 0.0;
-    spec.EndTime = 0.5;
+    ProblemStatement statement;
+    statement.K = c.K;
+    statement.Source = c.Source;
+    statement.Exact = c.Exact;
+    statement.Left = c.Left;
+    statement.Right = c.Right;
+    statement.Mean = c.Mean;
+    statement.A = 0.0;
+    statement.B = 1.0;
+    statement.StartTime = 0.0;
+    statement.EndTime = 0.5;
     analysis::ProblemStudyOptions options;
     options.Grid = Grid(c.SpaceSteps, c.TimeSteps, c.Solver);
     options.Refinements = 4;
     options.TimeRefinement = c.TimeRefinement;
-    const analysis::ProblemStudy study = analysis::RunProblemStudy(Compile(spec), options);
+    const analysis::ProblemStudy study = analysis::RunProblemStudy(Compile(statement), options);
     ASSERT_EQ(study.Rows.size(), 4u);
     const analysis::StudyRow& finest = study.Rows.back();
     ASSERT_TRUE(finest.Order.Max && finest.Order.L2);
@@ -104,7 +104,7 @@ TEST_P(ManufacturedOrder, ErrorsFallAtTheSchemesOrder) {
     EXPECT_NEAR(*finest.Order.L2, c.Order, 0.15);
 }
 
-const BoundarySpec kCoolingFar{"cooling", {"0.5+t"}};
+const BoundaryStatement kCoolingFar{"cooling", {"0.5+t"}};
 
 INSTANTIATE_TEST_SUITE_P(
     Problems, ManufacturedOrder,
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProblemNewton, ResidualSquaresOnUserProblems) {
     struct Case {
         InterfaceMean Mean;
-        BoundarySpec Left, Right;
+        BoundaryStatement Left, Right;
     };
     const Case cases[] = {
         {InterfaceMean::Midpoint, {"value", {"0.2"}}, {"flux", {"3"}}},
@@ -144,14 +144,14 @@ TEST(ProblemNewton, ResidualSquaresOnUserProblems) {
         {InterfaceMean::Midpoint, {"cooling", {"5", "2"}}, {"cooling", {"1", "0"}}},
     };
     for (const Case& c : cases) {
-        ProblemSpec spec;
-        spec.K = "1 + u^4 + x";
-        spec.Source = "3*u*(1 - u)";
-        spec.Initial = "0.2 + 0.6*sin(pi*x)";
-        spec.Left = c.Left;
-        spec.Right = c.Right;
-        spec.Mean = c.Mean;
-        const solver::Problem p = Compile(spec);
+        ProblemStatement statement;
+        statement.K = "1 + u^4 + x";
+        statement.Source = "3*u*(1 - u)";
+        statement.Initial = "0.2 + 0.6*sin(pi*x)";
+        statement.Left = c.Left;
+        statement.Right = c.Right;
+        statement.Mean = c.Mean;
+        const solver::Problem p = Compile(statement);
         std::vector<double> residuals;
         int quadratic = 0;
         LastLayer(p, Grid(50, 1, LayerSolver::Newton, 1e-10),
@@ -174,7 +174,7 @@ TEST(ProblemNewton, ResidualSquaresOnUserProblems) {
 // for every kind of end and every mean. A sign or a term that only one of them forms differs here.
 TEST(ProblemSolvers, PicardAndNewtonAgree) {
     struct Case {
-        BoundarySpec Left, Right;
+        BoundaryStatement Left, Right;
         InterfaceMean Mean;
     };
     const Case cases[] = {
@@ -183,14 +183,14 @@ TEST(ProblemSolvers, PicardAndNewtonAgree) {
         {{"cooling", {"1", "2"}}, {"value", {"1 + t"}}, InterfaceMean::Harmonic},
     };
     for (const Case& c : cases) {
-        ProblemSpec spec;
-        spec.K = "exp(-u) + x";
-        spec.Source = "sin(u) + x*t";
-        spec.Initial = "1 + x*(1 - x)";
-        spec.Left = c.Left;
-        spec.Right = c.Right;
-        spec.Mean = c.Mean;
-        const solver::Problem p = Compile(spec);
+        ProblemStatement statement;
+        statement.K = "exp(-u) + x";
+        statement.Source = "sin(u) + x*t";
+        statement.Initial = "1 + x*(1 - x)";
+        statement.Left = c.Left;
+        statement.Right = c.Right;
+        statement.Mean = c.Mean;
+        const solver::Problem p = Compile(statement);
         const auto picard = LastLayer(p, Grid(40, 8, LayerSolver::Picard, 1e-13));
         const auto newton = LastLayer(p, Grid(40, 8, LayerSolver::Newton, 1e-13));
         ASSERT_EQ(picard.size(), newton.size());
@@ -203,12 +203,12 @@ TEST(ProblemSolvers, PicardAndNewtonAgree) {
 // scheme conserves h (U_0/2 + U_1 + ... + U_{N-1} + U_N/2) + tau (q_a + q_b) per layer exactly (to
 // rounding). A sign of a boundary flux flipped breaks the balance by 2 tau q.
 TEST(ProblemSolvers, FluxEndsConserveHeat) {
-    ProblemSpec spec;
-    spec.K = "1 + u^2";
-    spec.Initial = "x";
-    spec.Left = {"flux", {"2"}};
-    spec.Right = {"flux", {"-0.5"}};
-    const solver::Problem p = Compile(spec);
+    ProblemStatement statement;
+    statement.K = "1 + u^2";
+    statement.Initial = "x";
+    statement.Left = {"flux", {"2"}};
+    statement.Right = {"flux", {"-0.5"}};
+    const solver::Problem p = Compile(statement);
     for (LayerSolver method : {LayerSolver::Picard, LayerSolver::Newton}) {
         solver::SolverState s;
         std::vector<double> heat;
@@ -239,19 +239,19 @@ TEST(ProblemExercise, MeanPowerRunWrittenAsAProblem) {
                 u.insert(u.end(), layer.U.begin(), layer.U.end());
                 y.insert(y.end(), layer.Y.begin(), layer.Y.end());
             });
-            ProblemSpec spec;
-            spec.K = "u^sigma";
-            spec.Parameters["sigma"] = sigma;
-            spec.Exact =
+            ProblemStatement statement;
+            statement.K = "u^sigma";
+            statement.Parameters["sigma"] = sigma;
+            statement.Exact =
                 "t^(-1/(sigma+2)) * (sigma/((sigma+2)*2))^(1/sigma) * max(0, 1 - x^2/t^(2/(sigma+2)))^(1/sigma)";
-            spec.Manufactured = false;
-            spec.A = builtIn.XLeft;
-            spec.B = builtIn.XRight;
-            spec.StartTime = solver::StartTime;
-            spec.EndTime = solver::StartTime + builtIn.TimeSpan;
+            statement.Manufactured = false;
+            statement.A = builtIn.XLeft;
+            statement.B = builtIn.XRight;
+            statement.StartTime = solver::StartTime;
+            statement.EndTime = solver::StartTime + builtIn.TimeSpan;
             solver::SolverState s;
             std::vector<double> pu, py;
-            solver::StreamProblem(Compile(spec), s, grid, [&](const solver::FinishedLayer& layer) {
+            solver::StreamProblem(Compile(statement), s, grid, [&](const solver::FinishedLayer& layer) {
                 pu.insert(pu.end(), layer.U.begin(), layer.U.end());
                 py.insert(py.end(), layer.Y.begin(), layer.Y.end());
             });
@@ -275,16 +275,16 @@ TEST(ProblemExercise, NewtonStartsFromCoarserGrids) {
     long builtInIterations = 0, iterations = 0;
     solver::StreamComputation(builtIn, grid, [](const solver::FinishedLayer&) {}, {},
                               [&](std::int32_t, std::int32_t) { ++builtInIterations; });
-    ProblemSpec spec;
-    spec.K = "u^2";
-    spec.Initial = "(2/8)^(1/2) * max(0, 1 - x^2)^(1/2)";  // the self-similar profile at t = 1
-    spec.Left.Texts = {"0"};
-    spec.A = builtIn.XLeft;
-    spec.B = builtIn.XRight;
-    spec.StartTime = 1.0;
-    spec.EndTime = 2.0;
+    ProblemStatement statement;
+    statement.K = "u^2";
+    statement.Initial = "(2/8)^(1/2) * max(0, 1 - x^2)^(1/2)";  // the self-similar profile at t = 1
+    statement.Left.Texts = {"0"};
+    statement.A = builtIn.XLeft;
+    statement.B = builtIn.XRight;
+    statement.StartTime = 1.0;
+    statement.EndTime = 2.0;
     solver::SolverState s;
-    solver::StreamProblem(Compile(spec), s, grid, [](const solver::FinishedLayer&) {}, {},
+    solver::StreamProblem(Compile(statement), s, grid, [](const solver::FinishedLayer&) {}, {},
                           [&](std::int32_t, std::int32_t) { ++iterations; });
     EXPECT_LE(iterations, builtInIterations + grid.TimeSteps);
 }
@@ -296,7 +296,7 @@ TEST(ProblemFaults, SayWhere) {
         const char* K;
         const char* Source;
         const char* Initial;
-        BoundarySpec Right;
+        BoundaryStatement Right;
         const char* Message;
     };
     const Case cases[] = {
@@ -310,13 +310,13 @@ TEST(ProblemFaults, SayWhere) {
          "Floating point overflow\nright = inf at t = 0.5"},
     };
     for (const Case& c : cases) {
-        ProblemSpec spec;
-        spec.K = c.K;
-        spec.Source = c.Source;
-        spec.Initial = c.Initial;
-        spec.Left = {"value", {c.Initial[0] == 's' ? "0" : c.Initial}};
-        spec.Right = c.Right;
-        const solver::Problem p = Compile(spec);
+        ProblemStatement statement;
+        statement.K = c.K;
+        statement.Source = c.Source;
+        statement.Initial = c.Initial;
+        statement.Left = {"value", {c.Initial[0] == 's' ? "0" : c.Initial}};
+        statement.Right = c.Right;
+        const solver::Problem p = Compile(statement);
         solver::SolverState s;
         EXPECT_THROW_MSG(solver::StreamProblem(p, s, Grid(4, 4, LayerSolver::Picard), [](const auto&) {}),
                          solver::EProblemFault, c.Message);
