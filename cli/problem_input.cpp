@@ -13,6 +13,7 @@
 
 #include "analysis/run_description.h"
 #include "cli/options.h"
+#include "platform/rtl/number_chars.h"
 
 namespace cli {
 
@@ -129,8 +130,7 @@ BoundaryInput ParseBoundary(std::string_view option, std::string_view text) {
 double ParseFinite(std::string_view option, std::string_view text) {
     const std::string item = Trimmed(text);
     double value = 0.0;
-    const auto [end, error] =
-        std::from_chars(item.data(), item.data() + item.size(), value, std::chars_format::general);
+    const auto [end, error] = rtl::CharsToDouble(item.data(), item.data() + item.size(), value);
     if (item.empty() || error != std::errc() || end != item.data() + item.size() || !std::isfinite(value))
         throw EUsageError(std::string(option) + " needs a finite number, not " + Quoted(text));
     return value;

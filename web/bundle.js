@@ -12,7 +12,7 @@ if (!outDir) {
   process.exit(2);
 }
 fs.mkdirSync(outDir, {recursive: true});
-for (const name of ["index.html", "style.css", "app.js", "figures.js"])
+for (const name of ["index.html", "style.css", "app.js", "figures.js", "problem.js"])
   fs.copyFileSync(path.join(pageDir, name), path.join(outDir, name));
 const workerSource = fs.readFileSync(path.join(moduleDir, "lumbra.js"), "utf8") + "\n" +
                      fs.readFileSync(path.join(pageDir, "worker.js"), "utf8");

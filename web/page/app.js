@@ -44,7 +44,10 @@
 
   function restartWorker() {
     if (worker) worker.terminate();
-    startWorker();
+    // What the user's own problem (problem.js) shares: the one worker, one run at a time.
+  window.LumbraPage = {ask, cancel, save, palette, MaxSteps, isRunning: () => running !== null};
+
+  startWorker();
   }
 
   let lastAsked = Promise.resolve();  // settles when the last request has its answer
@@ -106,7 +109,7 @@
     $("progress").hidden = !on;
     $("cancel").hidden = !on;
     $("progress").value = 0;
-    for (const id of ["compute", "run-study"]) $(id).disabled = on;
+    for (const id of ["compute", "run-study", "p-compute", "p-run-study"]) $(id).disabled = on;
     setStatus(text || "", false);
   }
 
@@ -342,11 +345,12 @@
 
   $("compute").addEventListener("click", compute);
   $("graph").addEventListener("click", graph);
-  $("cancel").addEventListener("click", () => {
+  function cancel() {
     const r = running; running = null;
     restartWorker();
     if (r) r.reject(new Error("Cancelled."));
-  });
+  }
+  $("cancel").addEventListener("click", cancel);
   $("times").addEventListener("change", retime);
   $("draw-iterations").addEventListener("click", drawIterations);
   $("sigma").addEventListener("keydown", (e) => { if (e.key === "Enter") compute().then((ok) => ok && graph()); });
@@ -356,6 +360,9 @@
   $("run-study").addEventListener("click", study);
   $("download-study-csv").addEventListener("click", () => save("lumbra-study.csv", lastStudy.result.csv, "text/csv"));
   $("download-study-json").addEventListener("click", () => save("lumbra-study.json", lastStudy.result.json, "application/json"));
+
+  // What the user's own problem (problem.js) shares: the one worker, one run at a time.
+  window.LumbraPage = {ask, cancel, save, palette, MaxSteps, isRunning: () => running !== null};
 
   startWorker();
   // The page opens on the exercise's own example, sigma 2 on the window's grid, computed and graphed.

@@ -1,7 +1,8 @@
 // The page's worker: owns one instance of the module (createLumbra, from lumbra.js, which the page
 // puts before this text) and runs every computation, so that the page never waits on one.
 // Messages in: {type: "init", wasm} once, then {type, id, request, times} with type compute,
-// layers, iterations, csv or study. Out: {type: "ready"}, {type: "progress", id, grid, layer} at most every
+// layers, iterations, csv or study for the exercise, problem, problem-layers, problem-csv or
+// problem-study for the user's problem, and {type: "problem-file", id, text, name}. Out: {type: "ready"}, {type: "progress", id, grid, layer} at most every
 // 50 ms, and {type: "result", id, kind, data} (data: the module's answer, parsed).
 // The module keeps the last good run; a request names the run it needs, so that a worker that
 // has not computed it yet (a fresh one after a cancel) computes it first.
@@ -9,6 +10,7 @@
 
 let lumbra = null;
 let stateKey = null;  // the request whose run the module holds
+let problemKey = null;  // the same for the user's problem
 let current = null;   // the message being answered, for the progress
 let lastProgress = 0;
 
@@ -29,6 +31,19 @@ function compute(request) {
   const data = JSON.parse(call("lumbra_compute", key));
   if (data.ok) stateKey = key;
   return data;
+}
+
+function computeProblem(request) {
+  const key = JSON.stringify(request);
+  const data = JSON.parse(call("lumbra_problem", key));
+  if (data.ok) problemKey = key;
+  return data;
+}
+
+function ensureProblem(request) {
+  if (problemKey === JSON.stringify(request)) return null;
+  const data = computeProblem(request);
+  return data.ok ? null : data;
 }
 
 function ensureState(request) {
@@ -63,6 +78,22 @@ self.onmessage = async (event) => {
       break;
     case "study":
       data = JSON.parse(call("lumbra_study", JSON.stringify(message.request)));
+      break;
+    case "problem":
+      data = computeProblem(message.request);
+      if (data.ok) data.solution = JSON.parse(call("lumbra_problem_layers", JSON.stringify(message.times || [])));
+      break;
+    case "problem-layers":
+      data = ensureProblem(message.request) || JSON.parse(call("lumbra_problem_layers", JSON.stringify(message.times || [])));
+      break;
+    case "problem-csv":
+      data = ensureProblem(message.request) || {ok: true, text: call("lumbra_problem_csv")};
+      break;
+    case "problem-study":
+      data = JSON.parse(call("lumbra_problem_study", JSON.stringify(message.request)));
+      break;
+    case "problem-file":
+      data = JSON.parse(lumbra.ccall("lumbra_problem_file", "string", ["string", "string"], [message.text, message.name]));
       break;
   }
   current = null;
