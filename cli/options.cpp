@@ -885,16 +885,7 @@ void CheckProblem(const Options& options, const GivenOptions& given) {
     if (options.Format == OutputFormat::Errors && !p.Exact)
         throw EProblemError("--format errors needs an exact solution (--exact); without one, --format study "
                             "estimates the errors from three grids");
-    const double a = p.A.value_or(DefaultProblemA), b = p.B.value_or(DefaultProblemB);
-    if (!(a < b))
-        throw EProblemError("the interval needs a < b, not a = " + analysis::ShortestText(a) +
-                            ", b = " + analysis::ShortestText(b));
-    const double t0 = p.StartTime.value_or(DefaultProblemStartTime), t1 = p.EndTime.value_or(DefaultProblemEndTime);
-    if (!(t0 < t1))
-        throw EProblemError("the end time must come after the start time, not start " + analysis::ShortestText(t0) +
-                            ", end " + analysis::ShortestText(t1));
-    if (!p.Initial && !p.Exact)
-        throw EProblemError("a problem needs its start: --initial EXPR (or --exact EXPR, which gives it)");
+    CheckProblemInput(p);
 }
 
 // Every rule that ties options together, in the order in which a line that breaks several of them

@@ -228,6 +228,20 @@ ProblemInput ReadProblemFile(const std::string& path) {
     return ProblemFromJson(document, "--problem " + Quoted(path));
 }
 
+// The numbers and the start a problem needs, before anything is compiled.
+void CheckProblemInput(const ProblemInput& p) {
+    const double a = p.A.value_or(DefaultProblemA), b = p.B.value_or(DefaultProblemB);
+    if (!(a < b))
+        throw EProblemError("the interval needs a < b, not a = " + analysis::ShortestText(a) +
+                            ", b = " + analysis::ShortestText(b));
+    const double t0 = p.StartTime.value_or(DefaultProblemStartTime), t1 = p.EndTime.value_or(DefaultProblemEndTime);
+    if (!(t0 < t1))
+        throw EProblemError("the end time must come after the start time, not start " + analysis::ShortestText(t0) +
+                            ", end " + analysis::ShortestText(t1));
+    if (!p.Initial && !p.Exact)
+        throw EProblemError("a problem needs its start: --initial EXPR (or --exact EXPR, which gives it)");
+}
+
 ProblemInput Merged(ProblemInput file, const ProblemInput& line) {
     const auto take = [](auto& to, const auto& from) {
         if (from)

@@ -77,6 +77,10 @@ ProblemInput ReadProblemFile(const std::string& path);
 // The same from a JSON value; where names the source in messages ("FILE" or "problem").
 ProblemInput ProblemFromJson(const nlohmann::json& value, std::string_view where);
 
+// EProblemError for an interval without a < b, an end time not after the start time, or no start
+// (neither initial nor exact), in that order.
+void CheckProblemInput(const ProblemInput& input);
+
 // file with every key that line gives in its place.
 ProblemInput Merged(ProblemInput file, const ProblemInput& line);
 

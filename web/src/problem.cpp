@@ -114,7 +114,9 @@ struct Compiled {
 // Raises what lumbra-cli reports as a usage error: cli::EUsageError (its option readers and
 // EProblemError), expression::ExpressionError, analysis::EProblemInput.
 Compiled Compile(const Json& r) {
-    Compiled c{cli::StatementOf(InputOf(r)), {}, {}};
+    const cli::ProblemInput input = InputOf(r);
+    cli::CheckProblemInput(input);
+    Compiled c{cli::StatementOf(input), {}, {}};
     c.Problem = analysis::CompileProblem(c.Statement, c.Warnings);
     return c;
 }

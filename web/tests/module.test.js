@@ -253,3 +253,174 @@ test("the fields convert to the same doubles as in lumbra-cli", async () => {
     assert.strictEqual(head(result.json), head(expected.stdout), aux);
   }
 });
+
+// ---- The user's own problem ----------------------------------------------------------------------
+
+// A problem file's keys (as lumbra_problem_file writes them back) as the page's fields carry them:
+// the texts of lumbra-cli's options of the same names.
+function problemRequest(problem, grid) {
+  const text = (v) => (v === null || v === undefined ? "" : String(v));
+  const end = (e) => {
+    const [kind, data] = Object.entries(e)[0];
+    const given = Array.isArray(data) ? data.join(",") : text(data);
+    return given ? `${kind}:${given}` : kind;
+  };
+  return Object.assign({
+    k: text(problem.k), source: text(problem.source), initial: text(problem.initial),
+    left: end(problem.left), right: end(problem.right), interval: problem.interval.join(","),
+    start_time: text(problem.start_time), end_time: text(problem.end_time),
+    set: Object.entries(problem.parameters).map(([n, v]) => `${n}=${v}`).join(","),
+    exact: text(problem.exact), interface: problem.interface,
+  }, grid);
+}
+// lumbra-cli's options for the same request: each non-empty field is the option of its name.
+function problemArgs(r) {
+  const args = ["--no-progress"];
+  for (const [key, option] of [["k", "--k"], ["source", "--source"], ["initial", "--initial"], ["left", "--left"],
+                               ["right", "--right"], ["interval", "--interval"], ["start_time", "--start-time"],
+                               ["end_time", "--end-time"], ["set", "--set"], ["exact", "--exact"], ["interface", "--interface"]])
+    if (r[key]) args.push(`${option}=${r[key]}`);
+  if (r.solver) args.push("--solver", r.solver);
+  for (const [key, option] of [["space_steps", "--space-steps"], ["time_steps", "--time-steps"], ["eps", "--eps"],
+                               ["refinements", "--refinements"], ["time_refinement", "--time-refinement"]])
+    if (r[key] !== undefined) args.push(option, String(r[key]));
+  return args;
+}
+function runProblemCli(args, format) {
+  const out = spawnSync(cli, [...args, "--format", format], {encoding: "utf8", maxBuffer: 1 << 30});
+  return {status: out.status, stdout: out.stdout, stderr: out.stderr};
+}
+
+const problemsDir = path.join(root, "examples/problems");
+const problemFiles = fs.readdirSync(problemsDir).filter((f) => f.endsWith(".json")).sort();
+const problemGrids = [
+  {space_steps: 10, time_steps: 10, eps: 1e-9, solver: "picard"},
+  {space_steps: 10, time_steps: 10, eps: 1e-9, solver: "newton"},
+  {space_steps: 64, time_steps: 40, eps: 1e-10, solver: "newton"},
+  {space_steps: 33, time_steps: 17, eps: 1e-8, solver: "picard"},
+];
+
+// Each gallery file, read as the page reads it (through --problem's reader) and run from the
+// fields, against lumbra-cli --problem FILE: the values within the tolerance, the JSON's problem
+// the file's, and the texts byte for byte on the 10 x 10 grid.
+for (const file of problemFiles) {
+  test(`the problem ${file} agrees with lumbra-cli --problem on both solvers`, async () => {
+    const m = await lumbra();
+    const text = fs.readFileSync(path.join(problemsDir, file), "utf8");
+    const read = JSON.parse(m.ccall("lumbra_problem_file", "string", ["string", "string"], [text, file]));
+    assert.ok(read.ok, read.message);
+    assert.ok(problemFiles.length >= 5);
+    for (const grid of problemGrids) {
+      const r = problemRequest(read.problem, grid);
+      const fromFile = ["--no-progress", "--problem", path.join(problemsDir, file), "--solver", grid.solver,
+                        "--space-steps", String(grid.space_steps), "--time-steps", String(grid.time_steps), "--eps", String(grid.eps)];
+      const what = `${file} ${JSON.stringify(grid)}`;
+      const result = JSON.parse(call(m, "lumbra_problem", JSON.stringify(r)));
+      assert.ok(result.ok, `${what}: ${result.message}`);
+      const csv = runProblemCli(fromFile, "csv");
+      assert.strictEqual(csv.status, 0, csv.stderr);
+      const ownCsv = call(m, "lumbra_problem_csv");
+      const scale = assertCsvClose(ownCsv, csv.stdout, `${what} csv`);
+      const json = runProblemCli(fromFile, "json");
+      assertJsonClose(JSON.parse(result.json), JSON.parse(json.stdout), `${what} json`, 0, scale[4]);
+      // The fields say what the file says: the same command line from them gives the same JSON.
+      assert.strictEqual(runProblemCli(problemArgs(r), "json").stdout, json.stdout, what);
+      if (grid.space_steps === 10) {
+        assert.strictEqual(result.json, json.stdout, `${what}: JSON byte for byte`);
+        assert.strictEqual(ownCsv, csv.stdout, `${what}: csv byte for byte`);
+      }
+    }
+  });
+}
+
+// The figure's layers: the nearest to each absolute time (t0 not 0), five evenly spread without
+// times, the exact solution beside u where there is one.
+test("a problem's chosen layers are the nearest to the absolute times", async () => {
+  const m = await lumbra();
+  const r = {k: "1", initial: "sin(pi*x)", start_time: "1", end_time: "3", space_steps: 4, time_steps: 8,
+             exact: "exp(-pi^2*(t-1))*sin(pi*x)"};
+  assert.ok(JSON.parse(call(m, "lumbra_problem", JSON.stringify(r))).ok);
+  const csv = call(m, "lumbra_problem_csv").trim().split("\n").slice(1).map((l) => l.split(",").map(Number));
+  const cases = [[[], [0, 2, 4, 6, 8]], [[1.6, 3, 1], [2, 8, 0]], [[2.1, 1.9], [4]], [[-5, 9], [0, 8]]];
+  for (const [times, layers] of cases) {
+    const got = JSON.parse(call(m, "lumbra_problem_layers", JSON.stringify(times)));
+    assert.deepStrictEqual(got.layers.map((l) => l.layer), [...layers].sort((a, b) => a - b), JSON.stringify(times));
+    for (const l of got.layers) {
+      const rows = csv.filter((row) => row[0] === l.layer);
+      assert.strictEqual(l.t, rows[0][2]);
+      assert.deepStrictEqual(l.u, rows.map((row) => row[4]));
+      assert.deepStrictEqual(l.y, rows.map((row) => row[5]));
+    }
+  }
+  assert.deepStrictEqual(JSON.parse(call(m, "lumbra_problem_layers", "[]")).x, [0, 0.25, 0.5, 0.75, 1]);
+});
+
+// The study as lumbra-cli computes it: the exercise's table with an exact solution, the three-grid
+// estimates without one.
+test("a problem's study agrees with lumbra-cli's", async () => {
+  const m = await lumbra();
+  const base = {k: "1 + u^2", space_steps: 8, time_steps: 4, eps: 1e-10, end_time: "0.1", refinements: 3, time_refinement: 4};
+  const exact = Object.assign({exact: "exp(-t)*sin(pi*x) + x", solver: "newton"}, base);
+  const got = JSON.parse(call(m, "lumbra_problem_study", JSON.stringify(exact)));
+  assert.ok(got.ok, got.message);
+  assert.strictEqual(got.exact, true);
+  const expected = JSON.parse(runProblemCli(problemArgs(exact), "study-json").stdout);
+  assertJsonClose(got.rows, expected.rows, "study rows");
+  assertCsvClose(got.csv, runProblemCli(problemArgs(exact), "study").stdout, "study csv");
+  const plain = Object.assign({initial: "sin(pi*x)", right: "flux:1"}, base);
+  const estimates = JSON.parse(call(m, "lumbra_problem_study", JSON.stringify(plain)));
+  assert.ok(estimates.ok, estimates.message);
+  assert.strictEqual(estimates.exact, false);
+  const cliEstimates = JSON.parse(runProblemCli(problemArgs(plain), "study-json").stdout);
+  assertJsonClose(estimates.points, cliEstimates.points, "points");
+  assertJsonClose(estimates.norms, cliEstimates.norms, "norms");
+  assert.deepStrictEqual(estimates.points.map((p) => p.x), [0.25, 0.5, 0.75]);
+});
+
+// Input lumbra-cli refuses: the module's message is what lumbra-cli prints after "lumbra-cli: "
+// (an expression's with its caret line), and the last good run stays.
+test("a problem's bad input gives lumbra-cli's message", async () => {
+  const m = await lumbra();
+  const good = {k: "1", initial: "x*(1-x)", space_steps: 4, time_steps: 2};
+  assert.ok(JSON.parse(call(m, "lumbra_problem", JSON.stringify(good))).ok);
+  const csvBefore = call(m, "lumbra_problem_csv");
+  const bad = [
+    [{k: "1+u^"}, /^k: at column 5: a number, a name or '\(' expected\n/],
+    [{source: "sin(x"}, /^source: /],
+    [{k: "1 + w*u"}, /^k: .*w/],
+    [{left: "heat:1"}, /^--left needs value:EXPR/],
+    [{interval: "1,0"}, /^the interval needs a < b/],
+    [{interval: "0;1"}, /^--interval /],
+    [{end_time: "abc"}, /^--end-time needs a finite number/],
+    [{set: "a=x"}, /^--set /],
+    [{start_time: "2", end_time: "1"}, null],
+    [{right: "cooling:2"}, null],
+  ];
+  for (const [change, pattern] of bad) {
+    const r = Object.assign({}, good, change);
+    const expected = runProblemCli(problemArgs(r), "csv");
+    assert.strictEqual(expected.status, 2, `${JSON.stringify(change)}: ${expected.stderr}`);
+    const result = JSON.parse(call(m, "lumbra_problem", JSON.stringify(r)));
+    assert.strictEqual(result.ok, false, JSON.stringify(change));
+    assert.strictEqual(result.input, true, JSON.stringify(change));
+    assert.ok(expected.stderr.startsWith(`lumbra-cli: ${result.message}\n`), `${result.message}\nagainst\n${expected.stderr}`);
+    if (pattern) assert.match(result.message, pattern);
+  }
+  // The caret stands under the column the message names.
+  const caret = JSON.parse(call(m, "lumbra_problem", JSON.stringify(Object.assign({}, good, {k: "1+u^"})))).message.split("\n");
+  assert.strictEqual(caret[caret.length - 1].indexOf("^"), caret[caret.length - 2].indexOf("1+u^") + 4);
+  // A fault during the run (a negative conductivity) is the window's kind of message with where it happened.
+  const fault = Object.assign({}, good, {k: "u - 0.2"});
+  const run = JSON.parse(call(m, "lumbra_problem", JSON.stringify(fault)));
+  const cliRun = runProblemCli(problemArgs(fault), "csv");
+  assert.strictEqual(cliRun.status, 1);
+  assert.strictEqual(run.ok, false);
+  assert.strictEqual(run.input, false);
+  assert.strictEqual(run.message.split("\n")[0], cliRun.stderr.split("\n")[0]);
+  assert.strictEqual(call(m, "lumbra_problem_csv"), csvBefore);
+  // A problem file that is not one: the reader's message naming the file and the key.
+  const file = (text) => JSON.parse(m.ccall("lumbra_problem_file", "string", ["string", "string"], [text, "p.json"]));
+  assert.deepStrictEqual(file("{\"k\": 1, \"colour\": 2}"), {ok: false, input: true, message: file("{\"k\": 1, \"colour\": 2}").message});
+  assert.match(file("{\"k\": 1, \"colour\": 2}").message, /^--problem 'p\.json': .*colour/);
+  assert.match(file("{\"k\": ").message, /^--problem 'p\.json' is not JSON: /);
+});
