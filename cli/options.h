@@ -58,7 +58,7 @@ struct FigureTarget {
 inline constexpr long long MaxTableCells = 50'000'000;
 using analysis::MaxSteps;
 // The largest chart picture, in pixels along either side (after --scale).
-inline constexpr int MaxChartSide = 8192;
+using figures::MaxChartSide;
 using figures::FigureWidth;  // every figure but the window's chart, the animation's too
 using figures::FigureHeight;
 // An animation shows at most this many layers; --fps at most MaxFramesPerSecond (a GIF's delay

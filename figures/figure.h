@@ -13,6 +13,8 @@ namespace figures {
 // otherwise.
 inline constexpr int FigureWidth = 640;
 inline constexpr int FigureHeight = 480;
+// The largest picture, in pixels along either side (after its scale).
+inline constexpr int MaxChartSide = 8192;
 
 
 struct FigureLine {
