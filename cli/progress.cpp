@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/output_writer.h"
+#include "cli/signal_deferral.h"
 
 namespace cli {
 
@@ -24,7 +25,11 @@ extern "C" void EraseAndEnd(int signal) {
     if (shownOn >= 0) {
         // write is async-signal-safe; nothing can be done about a failure here.
         [[maybe_unused]] const ssize_t n = ::write(shownOn, Erase, sizeof Erase - 1);
+        shownOn = -1;
     }
+    // A run that must clean up first ends itself once it has.
+    if (DeferSignal(signal))
+        return;
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }

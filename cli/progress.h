@@ -11,7 +11,8 @@
 //
 // While a line may be on the screen, SIGINT and SIGTERM erase it before they end the process as
 // they would have: the output held back for stdout was never written, and its unnamed temporary
-// file vanishes with the process.
+// file vanishes with the process. While a SignalDeferral holds them back (signal_deferral.h), they
+// erase the line and leave the ending to the run.
 
 #include <chrono>
 #include <cstdint>
