@@ -1,6 +1,6 @@
 #pragma once
-// The figures of one run as plain data (figure.h), built from the few layers they show: the part
-// that lumbra-cli's --plot and the Python module's plot() share, so that both draw the same lines
+// The figures of one run as plain data (figure.h), built from the few layers they show: what
+// lumbra-cli's --plot and the Python module's plot() share, so that both draw the same lines
 // in the same colours under the same titles. Where the layers come from is the caller's: lumbra-cli
 // gathers them from the layer stream as the run goes, Python from a finished Result.
 //
