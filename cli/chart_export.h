@@ -8,18 +8,14 @@
 #include "cli/options.h"
 #include <vector>
 
-#include "cli/figure.h"
-#include "platform/rtl/exception.h"
+#include "figures/chart_module.h"
+#include "figures/figure.h"
 #include "solver/solver_state.h"
 
 namespace cli {
 
-// A figure that could not be made, for a reason of the companion's own (the module, the file):
-// its message is shown as it stands, not in the form of the window's error box.
-class EFigureError : public rtl::Exception {
-public:
-    using rtl::Exception::Exception;
-};
+using figures::EFigureError;
+using figures::Figure;
 
 // Raises EFigureError unless the chart module can be loaded: for a run that is all figures, before
 // anything is computed.

@@ -1,18 +1,15 @@
 #pragma once
-// The figures of one run, drawn from the few layers they show rather than from whole tables:
+// The figures of one run, gathered from the layer stream as it runs (figures/layer_figure.h builds
+// them):
 //
-//   report, csv   the solution figure: u against x at the chosen layers, the numerical solution
-//                 solid, the reference dashed in the same colour
-//   errors        max, L1 and L2 error against t, on a logarithmic y axis
-//   iterations    each chosen layer's largest change (solid) and residual (dashed) against the
-//                 iteration, on a logarithmic y axis with whole-number iterations, with eps
+//   report, csv   the solution figure at the chosen layers
+//   errors        max, L1 and L2 error against t
+//   iterations    each chosen layer's largest change and residual against the iteration
 //   --animate     the solution figure at each of at most MaxFrames layers, on fixed axes
 //
 // LayerFigures watches the layer stream and keeps only what these need: the chosen layers, the
 // errors and iterations as per-column envelopes, so that a figure of a grid of any size costs
-// memory for a few layers, not N x M. Every line is thinned for drawing only: a line of more
-// points than the picture has columns keeps, per column, its lowest and highest point (and the
-// line's ends), which draw the same envelope.
+// memory for a few layers, not N x M.
 
 #include <cstdint>
 #include <string>
@@ -20,8 +17,9 @@
 #include <vector>
 
 #include "analysis/layer_error.h"
-#include "cli/figure.h"
 #include "cli/options.h"
+#include "figures/figure.h"
+#include "figures/layer_figure.h"
 #include "solver/layer_stream.h"
 #include "solver/solver_state.h"
 
@@ -39,34 +37,11 @@ std::vector<std::int32_t> ChosenLayers(const Options& options, std::int32_t firs
 // evenly spread, the first and the last included.
 std::vector<std::int32_t> AnimationLayers(std::int32_t timeSteps);
 
-// The points of a line, ascending in x.
-struct LinePoints {
-    std::vector<double> X;
-    std::vector<double> Y;
-};
-
-// A line thinned as it is fed, for columns columns across x0..x1: per column its lowest and
-// highest point in x order, and the line's first and last point. A line of at most two points
-// per column is kept whole.
-class LineEnvelope {
-public:
-    LineEnvelope(double x0, double x1, int columns);
-    void Add(double x, double y);
-    LinePoints Points() const;
-
-private:
-    struct Column {
-        std::int64_t Count = 0;
-        double LowX = 0.0, LowY = 0.0, HighX = 0.0, HighY = 0.0;
-    };
-    double x0_;
-    double x1_;
-    std::vector<Column> columns_;
-    LinePoints all_;  // while the line is still short enough to keep whole
-    bool whole_ = true;
-    double firstX_ = 0.0, firstY_ = 0.0, lastX_ = 0.0, lastY_ = 0.0;
-    std::int64_t count_ = 0;
-};
+using figures::AxisRange;
+using figures::Figure;
+using figures::FigureLine;
+using figures::LineEnvelope;
+using figures::LinePoints;
 
 class LayerFigures {
 public:
@@ -84,9 +59,7 @@ public:
 private:
     struct KeptLayer {
         std::int32_t Layer = 0;
-        double Time = 0.0;  // absolute
-        LinePoints U;       // against x, thinned
-        LinePoints Y;
+        figures::SolutionLayer Lines;  // absolute time, u and y against x, thinned
     };
     const KeptLayer* Kept(std::int32_t layer) const;
     Figure SolutionFigure(const std::vector<std::int32_t>& layers, char decimalSeparator) const;
@@ -101,12 +74,7 @@ private:
     std::vector<std::int32_t> iterationLayers_;
     std::vector<KeptLayer> kept_;         // ascending in layer
     std::vector<LineEnvelope> errors_;    // max, L1, L2 against t
-    struct IterationLine {
-        std::vector<double> Iteration;
-        std::vector<double> MaxChange;
-        std::vector<double> Residual;
-    };
-    std::vector<IterationLine> iterations_;  // per iterationLayers_ entry
+    std::vector<figures::IterationLine> iterations_;  // per iterationLayers_ entry
 };
 
 }  // namespace cli

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/run_parameters.h"
+#include "figures/figure.h"
 #include "cli/problem_input.h"
 #include "platform/rtl/exception.h"
 #include "solver/solver.h"
@@ -57,9 +58,9 @@ struct FigureTarget {
 inline constexpr long long MaxTableCells = 50'000'000;
 using analysis::MaxSteps;
 // The largest chart picture, in pixels along either side (after --scale).
-inline constexpr int MaxChartSide = 8192;
-inline constexpr int FigureWidth = 640;  // every figure but the window's chart, the animation's too
-inline constexpr int FigureHeight = 480;
+using figures::MaxChartSide;
+using figures::FigureWidth;  // every figure but the window's chart, the animation's too
+using figures::FigureHeight;
 // An animation shows at most this many layers; --fps at most MaxFramesPerSecond (a GIF's delay
 // is counted in hundredths of a second, and viewers slow down anything below two).
 inline constexpr int MaxFrames = 200;

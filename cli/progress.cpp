@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/output_writer.h"
+#include "cli/signal_deferral.h"
 
 namespace cli {
 
@@ -24,7 +25,11 @@ extern "C" void EraseAndEnd(int signal) {
     if (shownOn >= 0) {
         // write is async-signal-safe; nothing can be done about a failure here.
         [[maybe_unused]] const ssize_t n = ::write(shownOn, Erase, sizeof Erase - 1);
+        shownOn = -1;
     }
+    // A run that must clean up first ends itself once it has.
+    if (DeferSignal(signal))
+        return;
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -72,31 +77,38 @@ void Progress::StartGrid(int k) {
     for (int g = 0; g < k; ++g)
         workBefore_ += Work(grids_[static_cast<std::size_t>(g)]);
     grid_ = k;
+    layer_ = 0;
 }
 
-void Progress::Tick(std::int32_t layer) {
+void Progress::Tick(std::int32_t layer, std::int32_t iteration) {
     if (!enabled_)
         return;
-    if (Clock::now() >= nextDraw_)
-        Draw(layer);
+    const Clock::time_point now = Clock::now();
+    if (layer != layer_) {
+        layer_ = layer;
+        layerStart_ = now;
+    }
+    if (now >= nextDraw_)
+        Draw(layer, iteration, now);
 }
 
 solver::IterationTick Progress::SolverTick() {
     if (!enabled_)
         return {};
-    return [this](std::int32_t layer, std::int32_t) { Tick(layer); };
+    return [this](std::int32_t layer, std::int32_t iteration) { Tick(layer, iteration); };
 }
 
-void Progress::Draw(std::int32_t layer) {
-    const Clock::time_point now = Clock::now();
+void Progress::Draw(std::int32_t layer, std::int32_t iteration, Clock::time_point now) {
     nextDraw_ = now + RedrawInterval;
     const double elapsed = std::chrono::duration<double>(now - start_).count();
     const solver::GridOptions& grid = grids_[static_cast<std::size_t>(grid_)];
     std::string line = "\r";
     if (grids_.size() > 1)
         line += "grid " + std::to_string(grid_ + 1) + " of " + std::to_string(grids_.size()) + ", ";
-    line += "layer " + std::to_string(layer) + " of " + std::to_string(grid.TimeSteps) + ", " + Duration(elapsed) +
-            " elapsed";
+    line += "layer " + std::to_string(layer) + " of " + std::to_string(grid.TimeSteps) + ", ";
+    if (now - layerStart_ >= LongLayer)
+        line += "iteration " + std::to_string(iteration) + ", ";
+    line += Duration(elapsed) + " elapsed";
     const double done = workBefore_ + (static_cast<double>(grid.SpaceSteps) + 1.0) * (layer - 1);
     if (done > 0.0)
         line += ", about " + Duration(elapsed * (totalWork_ - done) / done) + " left";

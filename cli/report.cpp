@@ -26,6 +26,7 @@
 #include "cli/output_writer.h"
 #include "cli/progress.h"
 #include "cli/run.h"
+#include "cli/signal_deferral.h"
 #include "cli/study.h"
 #include "cli/study_figure.h"
 #include "platform/graphics/graphics.h"
@@ -353,6 +354,7 @@ class Steps {
 public:
     Steps(bool shown, int count) : shown_(shown), count_(count) {}
     void Start(const std::string& what) {
+        ThrowIfSignalled();
         if (shown_)
             WriteAll(STDERR_FILENO, std::string(ProgramName) + ": report " + std::to_string(++step_) + " of " +
                                         std::to_string(count_) + ": " + what + "\n");
@@ -369,6 +371,9 @@ private:
 std::string WriteReport(const Options& o, char separator, bool showProgress) {
     // Everything the report draws needs the chart: without it, fail before anything is computed.
     RequireChart();
+    // Ctrl-C part-way removes the hidden folder before the process ends: the signal is acted on
+    // between layers and pieces, and the folder is removed as the run unwinds.
+    const SignalDeferral deferral;
     ReportFolder folder(*o.ReportFolder);
     Steps steps(showProgress, o.Compare ? 4 : 3);
     const auto delay = o.Progress ? std::chrono::milliseconds(0) : std::chrono::milliseconds(500);
@@ -417,6 +422,7 @@ std::string WriteReport(const Options& o, char separator, bool showProgress) {
                 iterationsFigures.Layer(s, layer);
                 if (layer.Layer == s.TimeSteps)
                     last = KeepLastLayer(s, layer, columns);
+                ThrowIfSignalled();
             },
             [&](std::int32_t layer, std::int32_t iteration, double change, double residual) {
                 iterationsText->Iteration(layer, iteration, change, residual);
@@ -426,15 +432,20 @@ std::string WriteReport(const Options& o, char separator, bool showProgress) {
                 jsonText->Tick(layer, iteration);
                 if (tick)
                     tick(layer, iteration);
+                ThrowIfSignalled();
             });
     }
     for (const auto& text : {csvText.get(), jsonText.get(), errorsText.get(), iterationsText.get()})
         text->Finish();
     for (TextFile* file : {&csv, &json, &errors, &iterations})
         file->Close();
+    ThrowIfSignalled();
     ExportFigure(solutionFigures.MakeFigure(separator), solutionOptions, separator);
+    ThrowIfSignalled();
     ExportFigure(errorsFigures.MakeFigure(separator), errorsOptions, separator);
+    ThrowIfSignalled();
     ExportFigure(iterationsFigures.MakeFigure(separator), iterationsOptions, separator);
+    ThrowIfSignalled();
     ExportAnimation(solutionFigures.MakeAnimation(separator), solutionOptions, separator);
     const std::vector<std::string> fps =
         o.FramesPerSecond != Options().FramesPerSecond
@@ -463,11 +474,19 @@ std::string WriteReport(const Options& o, char separator, bool showProgress) {
     std::vector<analysis::StudyRow> rows;
     {
         Progress progress(STDERR_FILENO, showProgress, delay, analysis::StudyGrids(parameters));
-        rows = analysis::RunStudy(parameters, s, {[&progress](int k) { progress.StartGrid(k); }, progress.SolverTick(), {}});
+        rows = analysis::RunStudy(parameters, s,
+                                  {[&progress](int k) { progress.StartGrid(k); },
+                                   [tick = progress.SolverTick()](std::int32_t layer, std::int32_t iteration) {
+                                       if (tick)
+                                           tick(layer, iteration);
+                                       ThrowIfSignalled();
+                                   },
+                                   ThrowIfSignalled});
     }
     Options studyOptions = o;
     studyOptions.Format = OutputFormat::Study;
     studyOptions.Figure = FigureTarget{folder / "study.png", FigureFormat::Png};
+    ThrowIfSignalled();
     ExportFigure(MakeStudyFigure(rows, studyOptions), studyOptions, separator);
     const analysis::Json studyDescription = analysis::DescribeStudy(ProgramName, parameters, s);
     {
@@ -511,8 +530,14 @@ std::string WriteReport(const Options& o, char separator, bool showProgress) {
                 [&](const solver::FinishedLayer& layer) {
                     if (layer.Layer == s2.TimeSteps)
                         otherLast = KeepLastLayer(s2, layer, columns);
+                    ThrowIfSignalled();
                 },
-                {}, progress.SolverTick());
+                {},
+                [tick = progress.SolverTick()](std::int32_t layer, std::int32_t iteration) {
+                    if (tick)
+                        tick(layer, iteration);
+                    ThrowIfSignalled();
+                });
         }
         const std::string key = o.Compare->first;
         const std::string labels[2] = {CompareLabel(o, key), CompareLabel(other, key)};
@@ -535,8 +560,10 @@ std::string WriteReport(const Options& o, char separator, bool showProgress) {
         both.Lines.push_back({"reference", graphics::clBlack, false, true, 2, {}, {}});
         Options compareOptions = o;
         compareOptions.Figure = FigureTarget{folder / "compare.png", FigureFormat::Png};
+        ThrowIfSignalled();
         ExportFigure(both, compareOptions, separator);
         compareOptions.Figure = FigureTarget{folder / "compare-error.png", FigureFormat::Png};
+        ThrowIfSignalled();
         ExportFigure(difference, compareOptions, separator);
         figures.push_back({"compare.png", "u at t = 2: " + labels[0] + " against " + labels[1], ""});
         figures.push_back({"compare-error.png", "u - y at t = 2: " + labels[0] + " against " + labels[1], ""});
@@ -554,6 +581,7 @@ std::string WriteReport(const Options& o, char separator, bool showProgress) {
     WriteText(folder / "index.md",
               IndexMarkdown(title, parameterText, figures, files, orders, studyMarkdown) + "\n" + madeBy + "\n");
     WriteText(folder / "index.html", IndexHtml(title, parameterText, figures, files, orders, studyText));
+    ThrowIfSignalled();
     folder.Commit();
     return folder.Final("index.html");
 }

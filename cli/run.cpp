@@ -23,6 +23,7 @@
 #include "cli/problem_run.h"
 #include "cli/progress.h"
 #include "cli/report.h"
+#include "cli/signal_deferral.h"
 #include "cli/study.h"
 #include "cli/study_figure.h"
 #include "cli/text_formats.h"
@@ -264,6 +265,9 @@ int Run(std::span<const std::string_view> args) {
     }
     try {
         return Execute(options);
+    } catch (const ESignalled& e) {
+        // What the run made is removed; the process ends as the signal would have ended it.
+        EndBySignal(e.Signal);
     } catch (const EProblemError& e) {
         WriteAll(STDERR_FILENO, "lumbra-cli: " + e.Message() + "\nTry 'lumbra-cli --help' for more information.\n");
         return ExitUsage;

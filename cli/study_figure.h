@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "analysis/study.h"
-#include "cli/figure.h"
 #include "cli/options.h"
+#include "figures/figure.h"
 
 namespace cli {
+
+using figures::AxisRange;
+using figures::Figure;
+using figures::FigureLine;
 
 Figure MakeStudyFigure(const std::vector<analysis::StudyRow>& rows, const Options& options);
 

@@ -17,13 +17,17 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <numeric>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +40,8 @@
 #include "analysis/run_description.h"
 #include "analysis/run_parameters.h"
 #include "analysis/study.h"
+#include "figures/chart_module.h"
+#include "figures/layer_figure.h"
 #include "platform/rtl/checked_math.h"
 #include "platform/rtl/decimal_separator.h"
 #include "platform/rtl/display_message.h"
@@ -713,6 +719,164 @@ py::dict StudyProblem(const py::dict& keys, const py::object& spaceSteps, const 
     return columns;
 }
 
+// ---- plot --------------------------------------------------------------------------------------------
+// The figures of lumbra-cli's --plot, drawn from a Result by the same builder (figures/) and the same
+// chart module (lumbra-cli-chart.so, loaded at the first plot), so that this module itself never
+// links Qt and imports where no display or GUI build exists.
+
+#ifdef LUMBRA_PYTHON_CHART_MODULE_BUILT
+// The folder of this module's own file, with a trailing '/'; empty if the system does not say.
+std::string ModuleFolder() {
+    static const char anchor = 0;
+    Dl_info info{};
+    if (::dladdr(&anchor, &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    const std::string file(info.dli_fname);
+    return file.substr(0, file.rfind('/') + 1);
+}
+#endif
+
+// The chart module's figure entry; raises RuntimeError when it cannot be had.
+LumbraWriteFigureEntry ChartEntry() {
+#ifndef LUMBRA_PYTHON_CHART_MODULE_BUILT
+    throw std::runtime_error("plot() needs the chart module " + std::string(figures::ChartModuleName) +
+                             ", and this lumbra was built without it (a build without the GUI)");
+#else
+    const std::string folder = ModuleFolder();
+    try {
+        // Where the build tree puts it, and where the lumbra package installs it.
+        return reinterpret_cast<LumbraWriteFigureEntry>(figures::LoadChartEntry(
+            {folder + LUMBRA_PYTHON_CHART_MODULE_BUILT, folder + LUMBRA_PYTHON_CHART_MODULE_INSTALLED},
+            LUMBRA_WRITE_FIGURE_ENTRY));
+    } catch (const figures::EFigureError& e) {
+        throw std::runtime_error("plot() needs the chart module, which lumbra-cli's package installs. " + e.Message());
+    }
+#endif
+}
+
+// OSError(message): the file could not be written.
+[[noreturn]] void RaiseOsError(const std::string& message) {
+    PyErr_SetString(PyExc_OSError, message.c_str());
+    throw py::error_already_set();
+}
+
+// The file's format from its name's end, in either case, as lumbra-cli's --plot takes it.
+int FormatOfPath(const std::string& path) {
+    const auto dot = path.rfind('.');
+    const auto slash = path.rfind('/');
+    std::string extension = dot == std::string::npos || (slash != std::string::npos && slash > dot) ? "" : path.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (extension == "png")
+        return LumbraFigurePng;
+    if (extension == "svg")
+        return LumbraFigureSvg;
+    if (extension == "pdf")
+        return LumbraFigurePdf;
+    throw py::value_error("path must end in .png, .svg or .pdf, not '" + path + "'");
+}
+
+// A Result's column as doubles, whatever numpy holds.
+py::array_t<double, py::array::c_style | py::array::forcecast> Doubles(const py::array& a) {
+    return py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(a);
+}
+
+figures::Figure SolutionFigureOf(const Result& r, const std::string& title, std::int32_t spaceSteps,
+                                 std::int32_t timeSteps, int columns, char separator) {
+    const auto x = Doubles(r.X), t = Doubles(r.T), u = Doubles(r.U), y = Doubles(r.Y);
+    const auto layers = r.Layers.cast<std::vector<std::int32_t>>();
+    // Every layer kept: the five that --plot shows without --times. A choice made by keep= (as
+    // --times makes it): those layers.
+    std::vector<std::int32_t> chosen = layers;
+    if (layers.size() == static_cast<std::size_t>(timeSteps) + 1)
+        chosen = figures::ChosenLayers({}, timeSteps, 0);
+    const auto nodes = static_cast<std::size_t>(x.size());
+    std::vector<figures::SolutionLayer> lines;
+    for (const std::int32_t n : chosen) {
+        const auto row = static_cast<std::size_t>(std::find(layers.begin(), layers.end(), n) - layers.begin());
+        if (row == layers.size() || nodes == 0)
+            continue;
+        figures::LineEnvelope uLine(x.at(0), x.at(nodes - 1), columns), yLine(x.at(0), x.at(nodes - 1), columns);
+        for (std::size_t j = 0; j < nodes; ++j) {
+            uLine.Add(x.data()[j], u.data()[row * nodes + j]);
+            yLine.Add(x.data()[j], y.data()[row * nodes + j]);
+        }
+        lines.push_back({t.data()[row], uLine.Points(), yLine.Points()});
+    }
+    return figures::SolutionFigure(title, lines, spaceSteps, separator);
+}
+
+figures::Figure ErrorsFigureOf(const Result& r, const std::string& title, std::int32_t timeSteps, int columns) {
+    const auto t = Doubles(r.T);
+    const py::array* columnsOfErrors[] = {&r.MaxError, &r.L1Error, &r.L2Error};
+    std::array<figures::LinePoints, 3> lines;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const auto e = Doubles(*columnsOfErrors[k]);
+        figures::LineEnvelope line(solver::StartTime, solver::StartTime + 1.0, columns);
+        for (py::ssize_t n = 0; n < t.size(); ++n)
+            line.Add(t.data()[n], e.data()[n]);
+        lines[k] = line.Points();
+    }
+    return figures::ErrorsFigure(title, lines, timeSteps);
+}
+
+void Plot(const py::object& resultValue, const py::object& pathValue, const py::object& kindValue, const py::object& widthValue,
+          const py::object& heightValue, const py::object& scaleValue) {
+    if (!py::isinstance<Result>(resultValue))
+        throw py::type_error("result must be a lumbra.Result, not " + TypeName(resultValue));
+    const Result& r = resultValue.cast<const Result&>();
+    if (r.Parameters.contains("problem"))
+        throw py::value_error("plot() draws the exercise's results; a lumbra.Problem's result has no figure here yet");
+    if (!(py::isinstance<py::str>(pathValue) || py::hasattr(pathValue, "__fspath__")))
+        throw py::type_error("path must be a text or a path, not " + TypeName(pathValue));
+    const std::string path = TextArgument("path", py::module_::import("os").attr("fspath")(pathValue));
+    const int format = FormatOfPath(path);
+    const std::string kind = TextArgument("kind", kindValue);
+    if (kind != "solution" && kind != "errors")
+        throw py::value_error("kind must be 'solution' or 'errors', not '" + kind + "'");
+    const std::int32_t width = CheckedSteps("width", widthValue, figures::MaxChartSide);
+    const std::int32_t height = CheckedSteps("height", heightValue, figures::MaxChartSide);
+    const double scale = NumberArgument("scale", "a number", scaleValue);
+    const double pixelsWide = std::round(width * scale), pixelsHigh = std::round(height * scale);
+    if (!(std::isfinite(scale) && scale > 0.0 && pixelsWide >= 1 && pixelsHigh >= 1 && pixelsWide <= figures::MaxChartSide &&
+          pixelsHigh <= figures::MaxChartSide))
+        throw py::value_error("scale must make each side of the picture from 1 to " + std::to_string(figures::MaxChartSide) +
+                              " pixels, not " + std::string(py::str(scaleValue)));
+
+    solver::GridOptions grid;
+    grid.SpaceSteps = r.Parameters["space_steps"].cast<std::int32_t>();
+    grid.TimeSteps = r.Parameters["time_steps"].cast<std::int32_t>();
+    grid.Eps = r.Parameters["eps"].cast<double>();
+    grid.Conductivity = *analysis::ParseConductivity(r.Parameters["conductivity"].cast<std::string>());
+    grid.Solver = *analysis::ParseSolver(r.Parameters["solver"].cast<std::string>());
+    const py::object sigmaText = r.Parameters["sigma_text"];
+    const py::object separatorText = r.Parameters["decimal_separator"];
+    // The title names sigma as it was given; the axes and times are written as lumbra-cli writes
+    // them, with the run's decimal separator or the locale's.
+    const std::string sigma = sigmaText.is_none() ? analysis::ShortestText(r.Parameters["sigma"].cast<double>())
+                                                  : sigmaText.cast<std::string>();
+    const char separator =
+        separatorText.is_none() ? rtl::LocaleDecimalSeparator() : separatorText.cast<std::string>().at(0);
+    const std::string title = figures::RunTitle(sigma, grid);
+    const int columns = static_cast<int>(width * scale) + 1;
+    const figures::Figure figure = kind == "errors" ? ErrorsFigureOf(r, title, grid.TimeSteps, columns)
+                                                    : SolutionFigureOf(r, title, grid.SpaceSteps, grid.TimeSteps, columns, separator);
+
+    const LumbraWriteFigureEntry entry = ChartEntry();
+    const LumbraFigureFile file = {path.c_str(), format, width, height, scale};
+    std::string failure;
+    {
+        py::gil_scoped_release release;
+        try {
+            figures::WriteFigure(entry, figure, file, separator);
+        } catch (const figures::EFigureError& e) {
+            failure = e.Message();
+        }
+    }
+    if (!failure.empty())
+        RaiseOsError(failure);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_lumbra, m) {
@@ -795,6 +959,17 @@ PYBIND11_MODULE(_lumbra, m) {
     DefineRunFunction(m, "study", &Study,
                       "A grid study, as lumbra-cli --format study: a dict of arrays, one per column.",
                       py::arg("refinements") = study.Refinements, py::arg("time_refinement") = study.TimeRefinement);
+
+    m.def("plot", &Plot,
+          "Draws a Result as lumbra-cli --plot draws its run, into a PNG, SVG or PDF file chosen by\n"
+          "path's end.\n\n"
+          "kind: 'solution', u and the dashed reference against x at five layers evenly spread (or at\n"
+          "the layers that solve(keep=...) kept); 'errors', the max, L1 and L2 errors against t.\n"
+          "width x height: the picture in pixels; scale: a PNG's pixels per pixel.\n\n"
+          "Drawing needs the chart module that lumbra-cli draws with (built with the GUI): without it,\n"
+          "RuntimeError. A file that cannot be written raises OSError.",
+          py::arg("result"), py::arg("path"), py::kw_only(), py::arg("kind") = "solution",
+          py::arg("width") = figures::FigureWidth, py::arg("height") = figures::FigureHeight, py::arg("scale") = 1.0);
 
     // The user's problem, called through lumbra.solve, study and trace with a lumbra.Problem.
     const solver::GridOptions grid;

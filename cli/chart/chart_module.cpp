@@ -22,7 +22,7 @@
 
 #include "app/chart_setup.h"
 #include "app/window_description.h"
-#include "cli/chart/chart_module_abi.h"
+#include "figures/chart_module_abi.h"
 #include "cli/chart/figure_file.h"
 #include "cli/chart/gif_file.h"
 #include "output/plot_layers.h"

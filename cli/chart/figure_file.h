@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "cli/chart/chart_module_abi.h"
+#include "figures/chart_module_abi.h"
 #include "platform/chart/tchart.h"
 
 namespace cli {

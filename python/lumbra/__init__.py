@@ -10,6 +10,8 @@ solve(sigma, ...)  one run: x, t, u, y as numpy arrays, iterations and errors pe
 study(sigma, ...)  a grid study: its columns as numpy arrays, as lumbra-cli --format study
 trace(sigma, ...)  every iteration of the chosen solver, Picard's or Newton's: layer, iteration,
                    max_change and residual
+plot(result, "u.png")  the solution (or kind="errors") figure of a result, drawn as lumbra-cli
+                   --plot draws it, into a PNG, SVG or PDF file
 
 The numbers are those of lumbra-cli bit for bit: the same solver library computes them. A failure
 raises ComputeError (an ArithmeticError) with the message the window's error box shows.
@@ -18,9 +20,9 @@ raises ComputeError (an ArithmeticError) with the message the window's error box
 import functools
 
 from lumbra import _lumbra
-from lumbra._lumbra import ComputeError, Result, __version__
+from lumbra._lumbra import ComputeError, Result, __version__, plot
 
-__all__ = ["ComputeError", "Problem", "Result", "solve", "study", "trace", "__version__"]
+__all__ = ["ComputeError", "Problem", "Result", "plot", "solve", "study", "trace", "__version__"]
 
 
 def _expression(value):

@@ -1,3 +1,4 @@
+import os
 from collections.abc import Callable, Iterable
 from typing import Literal
 
@@ -107,3 +108,13 @@ def study(
     time_refinement: int = 4,
     decimal_separator: str | None = None,
 ) -> dict[str, npt.NDArray[np.generic]]: ...
+
+def plot(
+    result: Result,
+    path: str | os.PathLike[str],
+    *,
+    kind: Literal["solution", "errors"] = "solution",
+    width: int = 640,
+    height: int = 480,
+    scale: float = 1.0,
+) -> None: ...

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <ostream>
@@ -1563,6 +1564,65 @@ TEST(CliHeldOutput, CtrlCPartWayLeavesStdoutEmptyAndNoFileBehind) {
     EXPECT_EQ(r.Out.size(), 0u);
     EXPECT_TRUE(left.empty()) << left.size() << " files left, the first " << *left.begin();
     EXPECT_TRUE(r.Err.ends_with("\r\033[K")) << "the progress line was not erased";
+}
+
+// Ctrl-C (or SIGTERM) part-way through a report removes the hidden folder it was being written in,
+// then ends the process by the signal, as it ends any run: in the run's layers, in the study, and
+// without a progress line (whose own handler is not there to see the signal).
+TEST(CliReportFolder, ASignalPartWayLeavesNoHiddenFolder) {
+#ifndef LUMBRA_CLI_HAS_CHART
+    GTEST_SKIP() << "built without the chart";
+#else
+    struct Case {
+        const char* What;
+        int Signal;
+        std::vector<std::string> Args;
+        // Told of stderr so far and of what the folder holds: whether to send the signal now.
+        std::function<bool(const std::string& err, const std::set<std::string>& entries)> Ready;
+    };
+    const std::vector<std::string> longRun = {"--sigma", "2", "--space-steps", "2000", "--time-steps", "100000"};
+    const std::vector<std::string> longStudy = {"--sigma", "2", "--space-steps", "20", "--time-steps", "20",
+                                                "--refinements", "8"};
+    const auto with = [](std::vector<std::string> args, const char* more) {
+        args.push_back(more);
+        return args;
+    };
+    const Case cases[] = {
+        {"in the run's layers", SIGINT, with(longRun, "--progress"),
+         [](const std::string& err, const auto&) { return LastProgressLayer(err) >= 3; }},
+        {"in the study", SIGTERM, with(longStudy, "--progress"),
+         [](const std::string& err, const auto&) {
+             const std::size_t study = err.find("report 2 of 3");
+             return study != std::string::npos && err.find("grid 6 of 8", study) != std::string::npos;
+         }},
+        {"without a progress line", SIGINT, with(longRun, "--no-progress"),
+         [](const std::string&, const std::set<std::string>& entries) { return !entries.empty(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const lumbra_test::TemporaryFolder folder;
+        std::vector<std::string> args = c.Args;
+        args.insert(args.end(), {"--report", folder.Path("report")});
+        bool signalled = false;
+        bool sawHidden = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const ProcessResult r = RunProcess(LUMBRA_CLI_PATH, args, PlainEnv, lumbra_test::Reader::Eager,
+                                           [&](pid_t pid, const std::string& err) {
+                                               const std::set<std::string> entries = folder.Entries();
+                                               sawHidden = sawHidden || !entries.empty();
+                                               if (!signalled && (c.Ready(err, entries) ||
+                                                                  std::chrono::steady_clock::now() > deadline)) {
+                                                   ::kill(pid, c.Signal);
+                                                   signalled = true;
+                                               }
+                                           });
+        const std::set<std::string> left = folder.Entries();
+        EXPECT_TRUE(sawHidden) << "the report's folder was never seen being written";
+        EXPECT_EQ(r.Signal, c.Signal) << "status " << r.Status << ", stderr " << r.Err;
+        EXPECT_EQ(r.Out, "");
+        EXPECT_TRUE(left.empty()) << *left.begin() << " left";
+    }
+#endif
 }
 
 // A file opened for appending takes no copy from the kernel: the output goes the long way, whole.

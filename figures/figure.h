@@ -1,13 +1,21 @@
 #pragma once
 // A figure as plain data: named lines on a white chart with a title, titled axes (each linear or
-// logarithmic) and a legend. The chart module draws it (chart_export.h); nothing here needs Qt.
+// logarithmic) and a legend. The chart module draws it (chart_module.h); nothing here needs Qt.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace figures {
+
+// Every figure but the window's chart is this size, with its legend and axis titles, unless asked
+// otherwise.
+inline constexpr int FigureWidth = 640;
+inline constexpr int FigureHeight = 480;
+// The largest picture, in pixels along either side (after its scale).
+inline constexpr int MaxChartSide = 8192;
+
 
 struct FigureLine {
     std::string Name;         // in the legend; empty: no entry
@@ -41,4 +49,4 @@ struct Figure {
     std::vector<FigureLine> Lines;
 };
 
-}  // namespace cli
+}  // namespace figures

@@ -1,6 +1,7 @@
 #pragma once
-/* The boundary between lumbra-cli and its chart module (lumbra-cli-chart.so), which holds all of the
- * companion's Qt and is loaded only by a run that writes a figure.
+/* The boundary between the chart module (lumbra-cli-chart.so), which holds all of the companion's Qt,
+ * and the programs that load it at run time to write a figure: lumbra-cli, only for a run that
+ * writes one, and the Python module's plot().
  *
  * Plain C on purpose: nothing but scalars, zero-terminated texts and pointers to arrays of doubles
  * crosses, so the two sides agree on the layout whatever C++ library or compiler settings each was
