@@ -21,6 +21,7 @@
 #include "cli/layer_text.h"
 #include "cli/output_writer.h"
 #include "cli/problem_input.h"
+#include "cli/progress.h"
 #include "cli/run.h"
 #include "cli/study.h"
 #include "expression/expression.h"
@@ -274,6 +275,7 @@ int ExecuteLayers(const Options& options, const CompiledProblem& compiled) {
     // A fault of the text (an error sum that overflows) waits until the computation has ended, as
     // the exercise's does: a fault of the computation on a later layer is the one reported.
     std::exception_ptr textFault;
+    Progress progress(STDERR_FILENO, ShowsProgress(options), DelayOfProgress(options), {options.Grid});
     solver::StreamProblem(
         compiled.Problem, s, options.Grid,
         [&](const solver::FinishedLayer& layer) {
@@ -286,7 +288,13 @@ int ExecuteLayers(const Options& options, const CompiledProblem& compiled) {
                 textFault = std::current_exception();
             }
         },
-        onIteration, [&text](std::int32_t layer, std::int32_t iteration) { text.Tick(layer, iteration); });
+        onIteration,
+        [&text, tick = progress.SolverTick()](std::int32_t layer, std::int32_t iteration) {
+            text.Tick(layer, iteration);
+            if (tick)
+                tick(layer, iteration);
+        });
+    progress.Clear();
     if (textFault)
         std::rethrow_exception(textFault);
     // The figure before the text: a figure that cannot be written fails the run with stdout empty.
@@ -383,7 +391,10 @@ int ExecuteStudy(const Options& options, const CompiledProblem& compiled) {
         studyOptions.Points.push_back(problem.A + fraction * (problem.B - problem.A));
     analysis::ProblemStudy study;
     try {
-        study = analysis::RunProblemStudy(problem, studyOptions);
+        Progress progress(STDERR_FILENO, ShowsProgress(options), DelayOfProgress(options),
+                          analysis::ProblemStudyGrids(studyOptions));
+        study = analysis::RunProblemStudy(problem, studyOptions,
+                                          {[&progress](int k) { progress.StartGrid(k); }, progress.SolverTick(), {}});
     } catch (const analysis::EProblemInput& e) {
         throw EProblemError(e.Message());
     }

@@ -190,6 +190,33 @@ TEST(CliProblemRun, AValueThatDisagreesWithTheStartIsAWarningOnly) {
     EXPECT_EQ(Lines(r.Out).front(), "layer,node,t,x,u");
 }
 
+// The exercise's progress line, on the pipe only when asked for: a run's layers, a study's grids, and
+// erased before the output ends or a failure's message is written.
+TEST(CliProblemRun, TheProgressLineAsTheExercisesWhenAskedFor) {
+    const std::vector<std::string> run = Small({"--k", "1 + u^2", "--exact", "exp(-t)*sin(pi*x)", "--format", "errors"});
+    const ProcessResult plain = Cli(run);
+    ASSERT_EQ(plain.Status, 0) << plain.Err;
+    EXPECT_EQ(plain.Err, "");
+    std::vector<std::string> on = run;
+    on.push_back("--progress");
+    const ProcessResult shown = Cli(on);
+    EXPECT_EQ(shown.Out, plain.Out);
+    EXPECT_TRUE(shown.Err.starts_with("\rlayer 1 of 4, 0:00 elapsed\033[K")) << shown.Err;
+    EXPECT_TRUE(shown.Err.ends_with("\r\033[K")) << shown.Err;
+
+    const ProcessResult study = Cli(Small({"--k", "1", "--initial", "sin(pi*x)", "--format", "study", "--progress"}));
+    ASSERT_EQ(study.Status, 0) << study.Err;
+    EXPECT_TRUE(study.Err.starts_with("\rgrid 1 of 4, layer 1 of 4, 0:00 elapsed\033[K")) << study.Err;
+    EXPECT_TRUE(study.Err.ends_with("\r\033[K")) << study.Err;
+
+    // k = u turns negative in the second layer, once the line is shown.
+    const ProcessResult failed =
+        Cli(Small({"--k", "u", "--initial", "1", "--source", "-30", "--left", "value:1", "--right", "value:1", "--progress"}));
+    EXPECT_EQ(failed.Status, 1);
+    EXPECT_EQ(failed.Err.find("\rlayer 1 of 4, 0:00 elapsed\033[K\r\033[KInvalid floating point operation\nk = "), 0u)
+        << failed.Err;
+}
+
 TEST(CliProblemRun, TheCsvCarriesTheProblemsTimesAndTheExactSolution) {
     const ProcessResult r =
         Cli({"--k", "1", "--exact", "x*t", "--start-time", "2", "--end-time", "3", "--interval", "-1,1",
