@@ -135,27 +135,48 @@ LinePoints LineEnvelope::Points() const {
 
 // ---- LayerFigures -------------------------------------------------------------------------------
 
-LayerFigures::LayerFigures(const Options& options)
+namespace {
+
+// The layers nearest the chosen times of a run from start to end (round((t - start)/(end - start) M),
+// from first on), or the exercise's ChosenLayers.
+std::vector<std::int32_t> FrameLayers(const Options& options, std::int32_t first, const FigureFrame& frame) {
+    if (options.Times.empty() || (frame.StartTime == solver::StartTime && frame.EndTime == solver::StartTime + 1.0))
+        return ChosenLayers(options, first);
+    const std::int32_t m = options.Grid.TimeSteps;
+    std::vector<std::int32_t> layers;
+    for (const double t : options.Times) {
+        const auto n = static_cast<std::int32_t>(std::lround((t - frame.StartTime) / (frame.EndTime - frame.StartTime) * m));
+        layers.push_back(std::clamp(n, std::min(first, m), m));
+    }
+    std::sort(layers.begin(), layers.end());
+    layers.erase(std::unique(layers.begin(), layers.end()), layers.end());
+    return layers;
+}
+
+}  // namespace
+
+LayerFigures::LayerFigures(const Options& options, FigureFrame frame)
     : options_(options),
+      frame_(std::move(frame)),
       columns_(static_cast<int>(std::max(options.ChartWidth, options.AnimationWidth) * options.Scale) + 1),
       figure_(options.Figure && options.Chart == ChartKind::Figure) {
     if (figure_ && (options.Format == OutputFormat::Report || options.Format == OutputFormat::Csv ||
                     options.Format == OutputFormat::Json))
-        solutionLayers_ = ChosenLayers(options, 0);
+        solutionLayers_ = FrameLayers(options, 0, frame_);
     if (options.AnimationPath)
         animationLayers_ = AnimationLayers(options.Grid.TimeSteps);
     if (figure_ && options.Format == OutputFormat::Errors)
         for (int k = 0; k < 3; ++k)
-            errors_.emplace_back(solver::StartTime, solver::StartTime + 1.0, columns_);
+            errors_.emplace_back(frame_.StartTime, frame_.EndTime, columns_);
     if (figure_ && options.Format == OutputFormat::Iterations) {
-        iterationLayers_ = ChosenLayers(options, 1);
+        iterationLayers_ = FrameLayers(options, 1, frame_);
         iterations_.resize(iterationLayers_.size());
     }
 }
 
 void LayerFigures::Layer(const solver::SolverState& s, const solver::FinishedLayer& layer) {
     if (!errors_.empty()) {
-        const analysis::LayerError e = analysis::ComputeLayerError(s, layer);
+        const analysis::LayerError e = frame_.Errors ? frame_.Errors(s, layer) : analysis::ComputeLayerError(s, layer);
         errors_[0].Add(e.Time, e.Max);
         errors_[1].Add(e.Time, e.L1);
         errors_[2].Add(e.Time, e.L2);
@@ -164,7 +185,7 @@ void LayerFigures::Layer(const solver::SolverState& s, const solver::FinishedLay
         return;
     KeptLayer kept;
     kept.Layer = layer.Layer;
-    kept.Time = solver::StartTime + s.TLayers[static_cast<std::size_t>(layer.Layer)];
+    kept.Time = frame_.StartTime + s.TLayers[static_cast<std::size_t>(layer.Layer)];
     const double x0 = s.XNodes.front(), x1 = s.XNodes.back();
     LineEnvelope u(x0, x1, columns_), y(x0, x1, columns_);
     for (std::size_t j = 0; j < layer.U.size(); ++j) {
@@ -194,7 +215,7 @@ const LayerFigures::KeptLayer* LayerFigures::Kept(std::int32_t layer) const {
 
 Figure LayerFigures::SolutionFigure(const std::vector<std::int32_t>& layers, char decimalSeparator) const {
     Figure figure;
-    figure.Title = RunTitle(options_);
+    figure.Title = frame_.Title.empty() ? RunTitle(options_) : frame_.Title;
     figure.XTitle = "x";
     figure.YTitle = "u";
     const bool marked = static_cast<std::size_t>(options_.Grid.SpaceSteps) + 1 <= MostMarkedPoints;
@@ -216,9 +237,9 @@ Figure LayerFigures::SolutionFigure(const std::vector<std::int32_t>& layers, cha
 
 Figure LayerFigures::ErrorsFigure() const {
     Figure figure;
-    figure.Title = RunTitle(options_);
+    figure.Title = frame_.Title.empty() ? RunTitle(options_) : frame_.Title;
     figure.XTitle = "t";
-    figure.YTitle = "error against the reference";
+    figure.YTitle = frame_.ErrorsTitle;
     figure.YLogarithmic = true;
     const bool marked = static_cast<std::size_t>(options_.Grid.TimeSteps) + 1 <= MostMarkedPoints;
     const char* names[] = {"max error", "L1 error", "L2 error"};
@@ -232,7 +253,7 @@ Figure LayerFigures::ErrorsFigure() const {
 
 Figure LayerFigures::IterationsFigure(char decimalSeparator) const {
     Figure figure;
-    figure.Title = RunTitle(options_);
+    figure.Title = frame_.Title.empty() ? RunTitle(options_) : frame_.Title;
     figure.XTitle = "iteration";
     figure.YTitle = "largest change, residual";
     figure.XWholeNumbers = true;
@@ -243,7 +264,9 @@ Figure LayerFigures::IterationsFigure(char decimalSeparator) const {
         if (line.Iteration.empty())
             continue;
         most = std::max(most, line.Iteration.back());
-        const double time = solver::StartTime + static_cast<double>(iterationLayers_[k]) / options_.Grid.TimeSteps;
+        // (EndTime - StartTime) is 1 for the exercise: the same double as its layer / M.
+        const double time = frame_.StartTime + static_cast<double>(iterationLayers_[k]) / options_.Grid.TimeSteps *
+                                                   (frame_.EndTime - frame_.StartTime);
         const graphics::TColor color = LayerColor(k);
         const bool marked = line.Iteration.size() <= MostMarkedPoints;
         LineEnvelope change(line.Iteration.front(), line.Iteration.back(), columns_);

@@ -879,8 +879,9 @@ void CheckProblem(const Options& options, const GivenOptions& given) {
     if (options.Format == OutputFormat::Report)
         throw EUsageError("--format report is the window's report of the exercise; a problem writes csv, errors, "
                           "iterations, json, study or study-json");
-    if (options.Figure && options.Format != OutputFormat::Csv && options.Format != OutputFormat::Json)
-        throw EUsageError("--plot of a problem draws its solution: give --format csv or json");
+    if (options.Figure && IsStudy(options.Format))
+        throw EUsageError("--plot of a problem draws its solution (csv, json), its errors or its iterations, "
+                          "not a study: give --format csv, json, errors or iterations");
     const ProblemInput& p = options.Problem;
     if (options.Format == OutputFormat::Errors && !p.Exact)
         throw EProblemError("--format errors needs an exact solution (--exact); without one, --format study "

@@ -337,5 +337,28 @@ TEST(CliProblemFigure, TheSolutionAtTheChosenTimesWithTheExactSolutionsKey) {
     EXPECT_EQ(svg.find(">t = 1.5<"), std::string::npos);  // only the chosen times
 }
 
+// --plot with --format errors or iterations draws the exercise's figure of that kind for the
+// problem; a study's figure is refused with the formats that draw one.
+TEST(CliProblemFigure, ErrorsAndIterationsFiguresAndNoneForAStudy) {
+    lumbra_test::TemporaryFolder folder;
+    const struct {
+        const char* Format;
+        const char* Label;
+    } cases[] = {{"errors", ">error against the exact solution<"}, {"iterations", ">largest change, residual<"}};
+    for (const auto& c : cases) {
+        const std::string path = folder.Path(std::string(c.Format) + ".svg");
+        const ProcessResult r = Cli(Small({"--k", "1 + u^2", "--exact", "exp(-t)*sin(pi*x)", "--format", c.Format,
+                                           "--plot", path}));
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const std::string svg = lumbra_test::ReadFile(path);
+        EXPECT_NE(svg.find(c.Label), std::string::npos) << c.Format;
+        EXPECT_NE(svg.find(">k = 1 + u^2, "), std::string::npos) << c.Format;
+    }
+    const ProcessResult study = Cli(Small({"--k", "1", "--exact", "exp(-t)*sin(pi*x)", "--format", "study", "--plot",
+                                           folder.Path("study.svg")}));
+    EXPECT_EQ(study.Status, 2);
+    EXPECT_NE(study.Err.find("give --format csv, json, errors or iterations"), std::string::npos) << study.Err;
+}
+
 }  // namespace
 #endif
