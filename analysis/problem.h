@@ -49,6 +49,8 @@ struct ProblemStatement {
     bool Manufactured = true;
     std::map<std::string, double, std::less<>> Parameters;  // --set name=value
     InterfaceMean Mean = InterfaceMean::Midpoint;
+    // Where a study without an exact solution estimates u; absent: the quarter points of [A, B].
+    std::optional<std::vector<double>> Points;
 };
 
 inline constexpr NamedChoice<InterfaceMean> InterfaceMeans[] = {

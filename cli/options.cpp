@@ -493,6 +493,11 @@ constexpr OptionRow Rows[] = {
      .Help = "an exact solution u(x,t): the source is completed so that it solves the\n"
              "equation (the manufactured solution, from exact derivatives), the start\n"
              "and the boundary data are taken from it, and the errors are against it"},
+    {.Name = "--points",
+     .Value = "X1,X2,...",
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.GeneralProblem = true, ParsePoints(v.Text, o.Problem); },
+     .Help = "where a study without an exact solution estimates u, each in [a, b]\n"
+             "(default: the quarter points of the interval)"},
     {.Name = "--interface",
      .Kind = ValueKind::Choice,
      .Choices = Interfaces,

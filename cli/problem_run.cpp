@@ -421,8 +421,11 @@ analysis::Json EstimateJson(const analysis::ProblemStudy& study) {
 int ExecuteStudy(const Options& options, const CompiledProblem& compiled) {
     analysis::ProblemStudyOptions studyOptions{options.Grid, options.Refinements, options.TimeRefinement, {}};
     const solver::Problem& problem = compiled.Problem;
-    for (double fraction : StudyPointFractions)
-        studyOptions.Points.push_back(problem.A + fraction * (problem.B - problem.A));
+    if (compiled.Statement.Points)
+        studyOptions.Points = *compiled.Statement.Points;
+    else
+        for (double fraction : StudyPointFractions)
+            studyOptions.Points.push_back(problem.A + fraction * (problem.B - problem.A));
     analysis::ProblemStudy study;
     try {
         Progress progress(STDERR_FILENO, ShowsProgress(options), DelayOfProgress(options),

@@ -1,4 +1,4 @@
-from collections.abc import Callable, Iterable
+from collections.abc import Callable, Iterable, Sequence
 from typing import Literal
 
 import numpy as np
@@ -51,6 +51,7 @@ class Problem:
     exact: str | None
     parameters: dict[str, float]
     interface: Literal["midpoint", "arithmetic", "harmonic"]
+    points: list[float] | None
     def __init__(
         self,
         k: Expression = "1",
@@ -64,6 +65,7 @@ class Problem:
         exact: Expression | None = None,
         parameters: dict[str, float] | None = None,
         interface: Literal["midpoint", "arithmetic", "harmonic"] = "midpoint",
+        points: Sequence[float] | None = None,
         **more_parameters: float,
     ) -> None: ...
     def keys(self) -> dict[str, object]: ...

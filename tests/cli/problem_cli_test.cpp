@@ -133,6 +133,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "iterations, json, study or study-json"},
         InputCase{{"--k", "1", "--initial", "0", "--times", "2"},
                   "--times: '2' is not within the run's times, from 0 to 1"},
+        InputCase{{"--k", "1", "--initial", "0", "--format", "study", "--points", "0.5,1.25"},
+                  "the point 1.25 lies outside the interval [0, 1]"},
+        InputCase{{"--k", "1", "--initial", "0", "--format", "study", "--interval", "-1,1", "--points", "-1.5"},
+                  "the point -1.5 lies outside the interval [-1, 1]"},
+        InputCase{{"--k", "1", "--initial", "0", "--format", "study", "--points", "0.5,"},
+                  "--points needs a finite number, not ''"},
         InputCase{{"--problem", "/nonexistent/p.json"},
                   "--problem: cannot read '/nonexistent/p.json': No such file or directory"}));
 
@@ -163,7 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"[1, 2]", ": a problem is a JSON object"},
         FileCase{"{\"kk\": \"1\"}",
                  ": unknown key 'kk'; a problem has k, source, initial, left, right, interval, start_time, end_time, "
-                 "exact, parameters and interface"},
+                 "exact, parameters, interface and points"},
+        FileCase{"{\"points\": []}", ": 'points' must be one or more numbers, [x1, x2, ...]"},
+        FileCase{"{\"points\": [0.5, \"x\"]}", ": 'points' must be a finite number"},
         FileCase{"{\"interval\": [0]}", ": 'interval' must be two numbers, [a, b]"},
         FileCase{"{\"left\": {\"robin\": 1}}",
                  ": 'left' must be one of {\"value\": g}, {\"flux\": q} or {\"cooling\": [h, u_env]}, not 'robin'"},
@@ -171,6 +179,34 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"{\"parameters\": {\"a\": \"x\"}}", ": 'parameters.a' must be a finite number"},
         FileCase{"{\"interface\": \"geometric\", \"initial\": \"0\"}",
                  ": the interface must be midpoint, arithmetic or harmonic, not 'geometric'"}));
+
+// The study's points: the quarter points by default, else the chosen ones (the ends included), from
+// the command line or the file, the line's replacing the file's; a run's JSON carries them back.
+TEST(CliProblemFile, TheStudysPointsFromTheLineOrTheFile) {
+    lumbra_test::TemporaryFolder folder;
+    const std::string path = folder.Path("p.json");
+    Write(path, R"j({"k": "1", "initial": "sin(pi*x)", "interval": [0, 2], "points": [0, 0.3]})j");
+    const auto pointsOf = [](const std::vector<std::string>& args) {
+        const ProcessResult r = Cli(Small(args));
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        std::vector<double> xs;
+        const nlohmann::json document = nlohmann::json::parse(r.Out);
+        for (const auto& p : document.at("points"))
+            xs.push_back(p["x"].get<double>());
+        return xs;
+    };
+    const std::vector<std::string> study = {"--format", "study-json", "--refinements", "3"};
+    std::vector<std::string> args = {"--k", "1", "--initial", "sin(pi*x)", "--interval", "0,2"};
+    args.insert(args.end(), study.begin(), study.end());
+    EXPECT_EQ(pointsOf(args), (std::vector<double>{0.5, 1.0, 1.5}));
+    args = {"--problem", path};
+    args.insert(args.end(), study.begin(), study.end());
+    EXPECT_EQ(pointsOf(args), (std::vector<double>{0.0, 0.3}));
+    args.insert(args.end(), {"--points", "2,1.75,0.1"});
+    EXPECT_EQ(pointsOf(args), (std::vector<double>{2.0, 1.75, 0.1}));
+    const ProcessResult echoed = Cli(Small(args));
+    EXPECT_EQ(nlohmann::json::parse(echoed.Out)["problem"]["points"], nlohmann::json::parse("[2, 1.75, 0.1]"));
+}
 
 // --- faults of the run and the warning ------------------------------------------------------------------
 
