@@ -420,11 +420,12 @@ constexpr OptionRow Rows[] = {
          },
      .Help = "solve the problem in FILE.json in place of the exercise: an object with\n"
              "the keys k, source, initial, left, right, interval, start_time,\n"
-             "end_time, exact, parameters and interface, each as the option below\n"
-             "takes it (a boundary as an object of one key, its kind: \"value\": g,\n"
-             "\"flux\": q or \"cooling\": [h, u_env]; the interval as [a, b]; the\n"
-             "parameters as an object of numbers); a run's --format json is such a\n"
-             "file again, and so is examples/problems/*.json.\n"
+             "end_time, exact, parameters, interface and points, each as the option\n"
+             "below takes it (a boundary as an object of one key, its kind: \"value\":\n"
+             "g, \"flux\": q or \"cooling\": [h, u_env]; the interval as [a, b]; the\n"
+             "parameters as an object of numbers; the points as [x1, x2, ...]); a\n"
+             "run's --format json is such a file again, and so is\n"
+             "examples/problems/*.json.\n"
              "Options given beside it replace its keys. The problem:\n"
              "  u_t = (k(x,u) u_x)_x + f(x,t,u) on a <= x <= b, t0 <= t <= T,\n"
              "  u(x,t0) = u0(x), a condition at each end"},
