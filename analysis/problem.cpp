@@ -129,7 +129,21 @@ LayerError ProblemLayerError(const solver::Problem& problem, const solver::Solve
     return e;
 }
 
-ProblemStudy RunProblemStudy(const solver::Problem& problem, const ProblemStudyOptions& options) {
+std::vector<solver::GridOptions> ProblemStudyGrids(const ProblemStudyOptions& options) {
+    std::vector<solver::GridOptions> grids;
+    solver::GridOptions grid = options.Grid;
+    for (int k = 0; k < options.Refinements; ++k) {
+        if (k > 0) {
+            grid.SpaceSteps *= 2;
+            grid.TimeSteps *= options.TimeRefinement;
+        }
+        grids.push_back(grid);
+    }
+    return grids;
+}
+
+ProblemStudy RunProblemStudy(const solver::Problem& problem, const ProblemStudyOptions& options,
+                             const StudyObserver& observer) {
     const int count = options.Refinements;
     if (count < 1 || (!problem.Exact && count < 3))
         throw EProblemInput("a study without an exact solution needs at least three grids, " + std::to_string(count) +
@@ -139,12 +153,11 @@ ProblemStudy RunProblemStudy(const solver::Problem& problem, const ProblemStudyO
             throw EProblemInput("the point " + Text(x) + " lies outside the interval [" + Text(problem.A) + ", " +
                                 Text(problem.B) + "]");
     ProblemStudy study;
-    solver::GridOptions grid = options.Grid;
+    const std::vector<solver::GridOptions> grids = ProblemStudyGrids(options);
     for (int k = 0; k < count; ++k) {
-        if (k > 0) {
-            grid.SpaceSteps *= 2;
-            grid.TimeSteps *= options.TimeRefinement;
-        }
+        const solver::GridOptions& grid = grids[static_cast<std::size_t>(k)];
+        if (observer.StartGrid)
+            observer.StartGrid(k);
         solver::SolverState s;
         ProblemStudyGrid g;
         StudyRow row;
@@ -160,7 +173,7 @@ ProblemStudy RunProblemStudy(const solver::Problem& problem, const ProblemStudyO
                 g.Final.assign(layer.U.begin(), layer.U.end());
                 if (problem.Exact)
                     row.Error = ProblemLayerError(problem, s, layer);
-            });
+            }, {}, observer.Tick);
         } catch (const solver::ELayerNotSettled& e) {
             throw solver::ELayerNotSettled(onGrid(e.Message()), e.LargestChange());
         } catch (const rtl::Exception& e) {

@@ -49,6 +49,8 @@ struct ProblemStatement {
     bool Manufactured = true;
     std::map<std::string, double, std::less<>> Parameters;  // --set name=value
     InterfaceMean Mean = InterfaceMean::Midpoint;
+    // Where a study without an exact solution estimates u; absent: the quarter points of [A, B].
+    std::optional<std::vector<double>> Points;
 };
 
 inline constexpr NamedChoice<InterfaceMean> InterfaceMeans[] = {
@@ -109,9 +111,15 @@ struct ProblemStudy {
     SolutionVerification Verification;
 };
 
+// The study's grids in order: the first is options.Grid, each next one has twice the space steps and
+// TimeRefinement times the time steps.
+std::vector<solver::GridOptions> ProblemStudyGrids(const ProblemStudyOptions& options);
+
 // Runs the study. Without an exact solution Rows is empty. Raises what a run raises, with the grid's
 // number and size before the message, and EProblemInput for a study that cannot run (fewer than
-// three grids without an exact solution, a point outside [A, B]).
-ProblemStudy RunProblemStudy(const solver::Problem& problem, const ProblemStudyOptions& options);
+// three grids without an exact solution, a point outside [A, B]). The observer hears each grid's
+// start and the solver's ticks, as the exercise's study's does (AfterLayer is not called).
+ProblemStudy RunProblemStudy(const solver::Problem& problem, const ProblemStudyOptions& options,
+                             const StudyObserver& observer = {});
 
 }  // namespace analysis

@@ -38,29 +38,51 @@ std::vector<std::int32_t> AnimationLayers(std::int32_t timeSteps) {
 
 // ---- LayerFigures -------------------------------------------------------------------------------
 
-LayerFigures::LayerFigures(const Options& options)
+namespace {
+
+// The layers nearest the chosen times of a run from start to end (round((t - start)/(end - start) M),
+// from first on), or the exercise's ChosenLayers.
+std::vector<std::int32_t> FrameLayers(const Options& options, std::int32_t first, const FigureFrame& frame) {
+    if (options.Times.empty() || (frame.StartTime == solver::StartTime && frame.EndTime == solver::StartTime + 1.0))
+        return ChosenLayers(options, first);
+    const std::int32_t m = options.Grid.TimeSteps;
+    std::vector<std::int32_t> layers;
+    for (const double t : options.Times) {
+        const auto n = static_cast<std::int32_t>(std::lround((t - frame.StartTime) / (frame.EndTime - frame.StartTime) * m));
+        layers.push_back(std::clamp(n, std::min(first, m), m));
+    }
+    std::sort(layers.begin(), layers.end());
+    layers.erase(std::unique(layers.begin(), layers.end()), layers.end());
+    return layers;
+}
+
+}  // namespace
+
+LayerFigures::LayerFigures(const Options& options, FigureFrame frame)
     : options_(options),
+      frame_(std::move(frame)),
       columns_(static_cast<int>(std::max(options.ChartWidth, options.AnimationWidth) * options.Scale) + 1),
       figure_(options.Figure && options.Chart == ChartKind::Figure) {
     if (figure_ && (options.Format == OutputFormat::Report || options.Format == OutputFormat::Csv ||
                     options.Format == OutputFormat::Json))
-        solutionLayers_ = ChosenLayers(options, 0);
+        solutionLayers_ = FrameLayers(options, 0, frame_);
     if (options.AnimationPath)
         animationLayers_ = AnimationLayers(options.Grid.TimeSteps);
     if (figure_ && options.Format == OutputFormat::Errors)
         for (int k = 0; k < 3; ++k)
-            errors_.emplace_back(solver::StartTime, solver::StartTime + 1.0, columns_);
+            errors_.emplace_back(frame_.StartTime, frame_.EndTime, columns_);
     if (figure_ && options.Format == OutputFormat::Iterations) {
-        iterationLayers_ = ChosenLayers(options, 1);
+        iterationLayers_ = FrameLayers(options, 1, frame_);
         iterations_.resize(iterationLayers_.size());
         for (std::size_t k = 0; k < iterations_.size(); ++k)
-            iterations_[k].Time = solver::StartTime + static_cast<double>(iterationLayers_[k]) / options.Grid.TimeSteps;
+            iterations_[k].Time = frame_.StartTime + static_cast<double>(iterationLayers_[k]) / options.Grid.TimeSteps *
+                                                         (frame_.EndTime - frame_.StartTime);
     }
 }
 
 void LayerFigures::Layer(const solver::SolverState& s, const solver::FinishedLayer& layer) {
     if (!errors_.empty()) {
-        const analysis::LayerError e = analysis::ComputeLayerError(s, layer);
+        const analysis::LayerError e = frame_.Errors ? frame_.Errors(s, layer) : analysis::ComputeLayerError(s, layer);
         errors_[0].Add(e.Time, e.Max);
         errors_[1].Add(e.Time, e.L1);
         errors_[2].Add(e.Time, e.L2);
@@ -69,7 +91,7 @@ void LayerFigures::Layer(const solver::SolverState& s, const solver::FinishedLay
         return;
     KeptLayer kept;
     kept.Layer = layer.Layer;
-    kept.Lines.Time = solver::StartTime + s.TLayers[static_cast<std::size_t>(layer.Layer)];
+    kept.Lines.Time = frame_.StartTime + s.TLayers[static_cast<std::size_t>(layer.Layer)];
     const double x0 = s.XNodes.front(), x1 = s.XNodes.back();
     LineEnvelope u(x0, x1, columns_), y(x0, x1, columns_);
     for (std::size_t j = 0; j < layer.U.size(); ++j) {
@@ -97,23 +119,25 @@ const LayerFigures::KeptLayer* LayerFigures::Kept(std::int32_t layer) const {
     return at != kept_.end() && at->Layer == layer ? &*at : nullptr;
 }
 
+std::string LayerFigures::Title() const { return frame_.Title.empty() ? RunTitle(options_) : frame_.Title; }
+
 Figure LayerFigures::SolutionFigure(const std::vector<std::int32_t>& layers, char decimalSeparator) const {
     std::vector<figures::SolutionLayer> lines;
     for (const std::int32_t n : layers)
         if (const KeptLayer* layer = Kept(n))
             lines.push_back(layer->Lines);
-    return figures::SolutionFigure(RunTitle(options_), lines, options_.Grid.SpaceSteps, decimalSeparator);
+    return figures::SolutionFigure(Title(), lines, options_.Grid.SpaceSteps, decimalSeparator);
 }
 
 Figure LayerFigures::ErrorsFigure() const {
     std::array<LinePoints, 3> lines;
     for (std::size_t k = 0; k < errors_.size() && k < lines.size(); ++k)
         lines[k] = errors_[k].Points();
-    return figures::ErrorsFigure(RunTitle(options_), lines, options_.Grid.TimeSteps);
+    return figures::ErrorsFigure(Title(), frame_.ErrorsTitle, lines, options_.Grid.TimeSteps);
 }
 
 Figure LayerFigures::IterationsFigure(char decimalSeparator) const {
-    return figures::IterationsFigure(RunTitle(options_), iterations_, options_.Grid.Eps, columns_, decimalSeparator);
+    return figures::IterationsFigure(Title(), iterations_, options_.Grid.Eps, columns_, decimalSeparator);
 }
 
 Figure LayerFigures::MakeFigure(char decimalSeparator) const {

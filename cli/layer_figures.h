@@ -12,6 +12,7 @@
 // memory for a few layers, not N x M.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,9 +44,21 @@ using figures::FigureLine;
 using figures::LineEnvelope;
 using figures::LinePoints;
 
+// What the figures need to know of a run beyond its options: where its times lie, its title, and
+// its errors per layer. The default is the exercise's: t from 1 to 2, RunTitle, the errors against
+// the self-similar reference.
+struct FigureFrame {
+    double StartTime = solver::StartTime;
+    double EndTime = solver::StartTime + 1.0;
+    std::string Title;  // empty: RunTitle(options)
+    std::string ErrorsTitle = "error against the reference";
+    // Empty: analysis::ComputeLayerError.
+    std::function<analysis::LayerError(const solver::SolverState&, const solver::FinishedLayer&)> Errors;
+};
+
 class LayerFigures {
 public:
-    explicit LayerFigures(const Options& options);
+    explicit LayerFigures(const Options& options, FigureFrame frame = {});
 
     // s: the state the layers come from, set up for the grid (XNodes, TLayers, SpaceStep).
     // Raises the overflow fault of an error sum, as the errors text does.
@@ -62,11 +75,13 @@ private:
         figures::SolutionLayer Lines;  // absolute time, u and y against x, thinned
     };
     const KeptLayer* Kept(std::int32_t layer) const;
+    std::string Title() const;  // the frame's, or RunTitle
     Figure SolutionFigure(const std::vector<std::int32_t>& layers, char decimalSeparator) const;
     Figure ErrorsFigure() const;
     Figure IterationsFigure(char decimalSeparator) const;
 
     const Options& options_;
+    FigureFrame frame_;
     int columns_;
     bool figure_;  // --plot draws one of these figures
     std::vector<std::int32_t> solutionLayers_;

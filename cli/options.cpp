@@ -420,11 +420,12 @@ constexpr OptionRow Rows[] = {
          },
      .Help = "solve the problem in FILE.json in place of the exercise: an object with\n"
              "the keys k, source, initial, left, right, interval, start_time,\n"
-             "end_time, exact, parameters and interface, each as the option below\n"
-             "takes it (a boundary as an object of one key, its kind: \"value\": g,\n"
-             "\"flux\": q or \"cooling\": [h, u_env]; the interval as [a, b]; the\n"
-             "parameters as an object of numbers); a run's --format json is such a\n"
-             "file again, and so is examples/problems/*.json.\n"
+             "end_time, exact, parameters, interface and points, each as the option\n"
+             "below takes it (a boundary as an object of one key, its kind: \"value\":\n"
+             "g, \"flux\": q or \"cooling\": [h, u_env]; the interval as [a, b]; the\n"
+             "parameters as an object of numbers; the points as [x1, x2, ...]); a\n"
+             "run's --format json is such a file again, and so is\n"
+             "examples/problems/*.json.\n"
              "Options given beside it replace its keys. The problem:\n"
              "  u_t = (k(x,u) u_x)_x + f(x,t,u) on a <= x <= b, t0 <= t <= T,\n"
              "  u(x,t0) = u0(x), a condition at each end"},
@@ -493,6 +494,11 @@ constexpr OptionRow Rows[] = {
      .Help = "an exact solution u(x,t): the source is completed so that it solves the\n"
              "equation (the manufactured solution, from exact derivatives), the start\n"
              "and the boundary data are taken from it, and the errors are against it"},
+    {.Name = "--points",
+     .Value = "X1,X2,...",
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.GeneralProblem = true, ParsePoints(v.Text, o.Problem); },
+     .Help = "where a study without an exact solution estimates u, each in [a, b]\n"
+             "(default: the quarter points of the interval)"},
     {.Name = "--interface",
      .Kind = ValueKind::Choice,
      .Choices = Interfaces,
@@ -879,8 +885,9 @@ void CheckProblem(const Options& options, const GivenOptions& given) {
     if (options.Format == OutputFormat::Report)
         throw EUsageError("--format report is the window's report of the exercise; a problem writes csv, errors, "
                           "iterations, json, study or study-json");
-    if (options.Figure && options.Format != OutputFormat::Csv && options.Format != OutputFormat::Json)
-        throw EUsageError("--plot of a problem draws its solution: give --format csv or json");
+    if (options.Figure && IsStudy(options.Format))
+        throw EUsageError("--plot of a problem draws its solution (csv, json), its errors or its iterations, "
+                          "not a study: give --format csv, json, errors or iterations");
     const ProblemInput& p = options.Problem;
     if (options.Format == OutputFormat::Errors && !p.Exact)
         throw EProblemError("--format errors needs an exact solution (--exact); without one, --format study "

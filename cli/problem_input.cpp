@@ -144,6 +144,19 @@ void ParseInterval(std::string_view text, ProblemInput& input) {
     input.B = ParseFinite("--interval", text.substr(comma + 1));
 }
 
+void ParsePoints(std::string_view text, ProblemInput& input) {
+    std::vector<double> points;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', from);
+        points.push_back(ParseFinite("--points", text.substr(from, comma == std::string_view::npos ? text.npos : comma - from)));
+        if (comma == std::string_view::npos)
+            break;
+        from = comma + 1;
+    }
+    input.Points = std::move(points);
+}
+
 void ParseSettings(std::string_view text, ProblemInput& input) {
     for (std::string_view item : TopLevelItems(text)) {
         const std::size_t equals = item.find('=');
@@ -190,6 +203,13 @@ ProblemInput ProblemFromJson(const nlohmann::json& document, std::string_view wh
                 FileError(where, "the interface must be " + analysis::QuotedNames(analysis::InterfaceMeans, "") +
                                      ", not " + (item.is_string() ? Quoted(item.get<std::string>()) : item.dump()));
             input.Interface = item.get<std::string>();
+        } else if (key == "points") {
+            if (!item.is_array() || item.empty())
+                FileError(where, "'points' must be one or more numbers, [x1, x2, ...]");
+            std::vector<double> points;
+            for (const auto& point : item)
+                points.push_back(NumberOf(point, where, key));
+            input.Points = std::move(points);
         } else if (key == "parameters") {
             if (!item.is_object())
                 FileError(where, "'parameters' must be an object of numbers, {\"name\": value}");
@@ -201,7 +221,7 @@ ProblemInput ProblemFromJson(const nlohmann::json& document, std::string_view wh
         } else {
             FileError(where, "unknown key " + Quoted(key) +
                                  "; a problem has k, source, initial, left, right, interval, start_time, "
-                                 "end_time, exact, parameters and interface");
+                                 "end_time, exact, parameters, interface and points");
         }
     }
     return input;
@@ -258,6 +278,7 @@ ProblemInput Merged(ProblemInput file, const ProblemInput& line) {
     take(file.EndTime, line.EndTime);
     take(file.Exact, line.Exact);
     take(file.Interface, line.Interface);
+    take(file.Points, line.Points);
     for (const auto& [name, value] : line.Parameters)
         file.Parameters[name] = value;
     return file;
@@ -291,6 +312,8 @@ nlohmann::ordered_json ProblemJson(const ProblemInput& input) {
     }
     if (input.Interface)
         json["interface"] = *input.Interface;
+    if (input.Points)
+        json["points"] = *input.Points;
     return json;
 }
 
@@ -316,6 +339,7 @@ analysis::ProblemStatement StatementOf(const ProblemInput& input) {
                                 ", not " + Quoted(*input.Interface));
         statement.Mean = *mean;
     }
+    statement.Points = input.Points;
     return statement;
 }
 
@@ -335,6 +359,8 @@ nlohmann::ordered_json StatementJson(const analysis::ProblemStatement& statement
         parameters[name] = value;
     json["parameters"] = parameters;
     json["interface"] = analysis::InterfaceMeanName(statement.Mean);
+    if (statement.Points)
+        json["points"] = *statement.Points;
     return json;
 }
 

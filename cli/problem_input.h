@@ -14,7 +14,7 @@
 //    "left": {"value": "0"}, "right": {"flux": "1"} | {"cooling": ["h", "u_env"]},
 //    "interval": [0, 1], "start_time": 0, "end_time": 0.1,
 //    "exact": "exp(-t)*sin(pi*x)", "parameters": {"h": 2, "u_env": 0},
-//    "interface": "midpoint"}
+//    "interface": "midpoint", "points": [0.1, 0.5]}
 //
 // every key optional; an expression may be given as a JSON number too. A key the reader does not
 // know, or a value of the wrong shape, is an error that names the file and the key.
@@ -51,6 +51,7 @@ struct ProblemInput {
     std::optional<double> EndTime;
     std::optional<std::string> Exact;
     std::optional<std::string> Interface;
+    std::optional<std::vector<double>> Points;  // the study's points (absent: the quarter points)
     std::map<std::string, double, std::less<>> Parameters;
 };
 
@@ -68,6 +69,8 @@ BoundaryInput ParseBoundary(std::string_view option, std::string_view text);
 void ParseInterval(std::string_view text, ProblemInput& input);
 // A finite number, the whole text in C syntax.
 double ParseFinite(std::string_view option, std::string_view text);
+// "x1,x2,...": the study's points, one or more finite numbers (checked against [a, b] by the study).
+void ParsePoints(std::string_view text, ProblemInput& input);
 // "name=value,name2=value2": names as the expressions write them, values finite numbers.
 void ParseSettings(std::string_view text, ProblemInput& input);
 

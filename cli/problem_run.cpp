@@ -21,6 +21,7 @@
 #include "cli/layer_text.h"
 #include "cli/output_writer.h"
 #include "cli/problem_input.h"
+#include "cli/progress.h"
 #include "cli/run.h"
 #include "cli/study.h"
 #include "expression/expression.h"
@@ -175,7 +176,30 @@ private:
     std::deque<std::pair<std::int32_t, std::int32_t>> pending_;  // {layer, iterations} not yet written
 };
 
-// ---- The solution figure -------------------------------------------------------------------------------
+// ---- The figures -----------------------------------------------------------------------------------------
+
+// "k = 1 + u^2, newton solver, N x M = 8 x 4, eps = 0.001"
+std::string ProblemTitle(const Options& options, const solver::Problem& problem) {
+    return "k = " + problem.K.Text() + ", " + std::string(analysis::SolverName(options.Grid)) +
+           " solver, N x M = " + std::to_string(options.Grid.SpaceSteps) + " x " +
+           std::to_string(options.Grid.TimeSteps) + ", eps = " + analysis::ShortestText(options.Grid.Eps);
+}
+
+}  // namespace
+
+FigureFrame ProblemFrame(const Options& options, const solver::Problem& problem) {
+    FigureFrame frame;
+    frame.StartTime = problem.StartTime;
+    frame.EndTime = problem.EndTime;
+    frame.Title = ProblemTitle(options, problem);
+    frame.ErrorsTitle = "error against the exact solution";
+    frame.Errors = [&problem](const solver::SolverState& s, const solver::FinishedLayer& layer) {
+        return analysis::ProblemLayerError(problem, s, layer);
+    };
+    return frame;
+}
+
+namespace {
 
 // u against x at the chosen layers (--times, each the nearest layer's; else five evenly spread),
 // the exact solution dashed in the same colour where there is one; each line thinned to the
@@ -215,9 +239,7 @@ public:
 
     Figure Make() const {
         Figure figure;
-        figure.Title = "k = " + problem_.K.Text() + ", " + std::string(analysis::SolverName(options_.Grid)) +
-                       " solver, N x M = " + std::to_string(options_.Grid.SpaceSteps) + " x " +
-                       std::to_string(options_.Grid.TimeSteps) + ", eps = " + analysis::ShortestText(options_.Grid.Eps);
+        figure.Title = ProblemTitle(options_, problem_);
         figure.XTitle = "x";
         figure.YTitle = "u";
         // The exercise's solution figure's colours, in the same order.
@@ -265,15 +287,26 @@ int ExecuteLayers(const Options& options, const CompiledProblem& compiled) {
     OutputWriter out(STDOUT_FILENO, Delivery::Held);
     solver::SolverState s;
     ProblemText text(options.Format, compiled.Problem, s, out, leading);
+    // The solution figure is the problem's own (its exact solution where it has one); errors and
+    // iterations draw the exercise's figures.
+    const bool solutionFigure = options.Format != OutputFormat::Errors && options.Format != OutputFormat::Iterations;
     ProblemFigure figure(options, compiled.Problem);
+    Options otherOptions = options;
+    if (solutionFigure)
+        otherOptions.Figure.reset();
+    otherOptions.AnimationPath.reset();
+    LayerFigures figures(otherOptions, ProblemFrame(options, compiled.Problem));
     solver::IterationObserver onIteration;
     if (options.Format == OutputFormat::Iterations)
-        onIteration = [&text](std::int32_t layer, std::int32_t iteration, double maxChange, double residual) {
+        onIteration = [&text, &figures](std::int32_t layer, std::int32_t iteration, double maxChange,
+                                        double residual) {
             text.Iteration(layer, iteration, maxChange, residual);
+            figures.Iteration(layer, iteration, maxChange, residual);
         };
     // A fault of the text (an error sum that overflows) waits until the computation has ended, as
     // the exercise's does: a fault of the computation on a later layer is the one reported.
     std::exception_ptr textFault;
+    Progress progress(STDERR_FILENO, ShowsProgress(options), DelayOfProgress(options), {options.Grid});
     solver::StreamProblem(
         compiled.Problem, s, options.Grid,
         [&](const solver::FinishedLayer& layer) {
@@ -281,17 +314,26 @@ int ExecuteLayers(const Options& options, const CompiledProblem& compiled) {
                 return;
             try {
                 text.Layer(layer);
-                figure.Layer(s, layer);
+                if (solutionFigure)
+                    figure.Layer(s, layer);
+                else
+                    figures.Layer(s, layer);
             } catch (const rtl::EMathError&) {
                 textFault = std::current_exception();
             }
         },
-        onIteration, [&text](std::int32_t layer, std::int32_t iteration) { text.Tick(layer, iteration); });
+        onIteration,
+        [&text, tick = progress.SolverTick()](std::int32_t layer, std::int32_t iteration) {
+            text.Tick(layer, iteration);
+            if (tick)
+                tick(layer, iteration);
+        });
+    progress.Clear();
     if (textFault)
         std::rethrow_exception(textFault);
     // The figure before the text: a figure that cannot be written fails the run with stdout empty.
     if (options.Figure)
-        ExportFigure(figure.Make(), options, '.');
+        ExportFigure(solutionFigure ? figure.Make() : figures.MakeFigure('.'), options, '.');
     text.Finish();
     out.Flush();
     return ExitSuccess;
@@ -379,11 +421,17 @@ analysis::Json EstimateJson(const analysis::ProblemStudy& study) {
 int ExecuteStudy(const Options& options, const CompiledProblem& compiled) {
     analysis::ProblemStudyOptions studyOptions{options.Grid, options.Refinements, options.TimeRefinement, {}};
     const solver::Problem& problem = compiled.Problem;
-    for (double fraction : StudyPointFractions)
-        studyOptions.Points.push_back(problem.A + fraction * (problem.B - problem.A));
+    if (compiled.Statement.Points)
+        studyOptions.Points = *compiled.Statement.Points;
+    else
+        for (double fraction : StudyPointFractions)
+            studyOptions.Points.push_back(problem.A + fraction * (problem.B - problem.A));
     analysis::ProblemStudy study;
     try {
-        study = analysis::RunProblemStudy(problem, studyOptions);
+        Progress progress(STDERR_FILENO, ShowsProgress(options), DelayOfProgress(options),
+                          analysis::ProblemStudyGrids(studyOptions));
+        study = analysis::RunProblemStudy(problem, studyOptions,
+                                          {[&progress](int k) { progress.StartGrid(k); }, progress.SolverTick(), {}});
     } catch (const analysis::EProblemInput& e) {
         throw EProblemError(e.Message());
     }

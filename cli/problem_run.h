@@ -19,12 +19,19 @@
 //   study       with an exact solution: the exercise's columns; without one:
 //               quantity,x,coarse,medium,fine,order,extrapolated,gci,oscillating
 
+#include "cli/layer_figures.h"
 #include "cli/options.h"
+#include "solver/problem.h"
 
 namespace cli {
 
-// The points at which a study without an exact solution estimates the solution: the quarter
-// points of the interval.
+// The errors and the iterations figures of a problem's run are the exercise's (LayerFigures) on
+// the problem's times [StartTime, EndTime], titled by its k and grid, with its errors against its
+// exact solution. The problem must outlive the frame.
+FigureFrame ProblemFrame(const Options& options, const solver::Problem& problem);
+
+// The points at which a study without an exact solution estimates the solution unless --points
+// (or the file's "points") chooses them: the quarter points of the interval.
 inline constexpr double StudyPointFractions[] = {0.25, 0.5, 0.75};
 
 // Everything after the arguments have been read, for a general problem. Raises the failure that

@@ -10,6 +10,11 @@
 
 namespace cli {
 
+bool ShowsProgress(const Options& options) { return options.Progress.value_or(::isatty(STDERR_FILENO) == 1); }
+std::chrono::milliseconds DelayOfProgress(const Options& options) {
+    return options.Progress ? std::chrono::milliseconds(0) : std::chrono::milliseconds(500);
+}
+
 namespace {
 
 constexpr auto RedrawInterval = std::chrono::milliseconds(250);

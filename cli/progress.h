@@ -23,9 +23,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "cli/options.h"
 #include "solver/solver.h"
 
 namespace cli {
+
+// Whether a run shows the line (--progress, --no-progress, else whether stderr is a terminal) and
+// after how long (at once when asked for, else once the run has lasted half a second).
+bool ShowsProgress(const Options& options);
+std::chrono::milliseconds DelayOfProgress(const Options& options);
 
 class Progress {
 public:

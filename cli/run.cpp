@@ -42,14 +42,6 @@ namespace {
 // What goes to stderr: when even that fails there is nowhere left to complain to.
 void ReportFailure(std::string_view message) { WriteAll(STDERR_FILENO, rtl::MessageForDisplay(message) + "\n"); }
 
-// A run shows its progress on a terminal once it has lasted this long; --progress shows it at once.
-constexpr auto ProgressDelay = std::chrono::milliseconds(500);
-
-bool ShowsProgress(const Options& options) { return options.Progress.value_or(::isatty(STDERR_FILENO) == 1); }
-std::chrono::milliseconds DelayOfProgress(const Options& options) {
-    return options.Progress ? std::chrono::milliseconds(0) : ProgressDelay;
-}
-
 // What to try after a layer did not settle: the second line of the failure, lumbra-cli's own.
 std::string NotSettledHint(const solver::ELayerNotSettled& e, const Options& options) {
     char change[32];

@@ -13,6 +13,20 @@
 
 namespace expression {
 
+// The syntax tree. Nodes own their operands; a Name node keeps what it names for printing.
+struct SyntaxNode {
+    enum class Kind { Number, Variable, Parameter, Constant, Negate, Binary, Call };
+    Kind Type;
+    Op Code = Op::Constant;  // Binary: Add, Subtract, Multiply, Divide, Power; Call: the function's
+    double Number = 0.0;     // Number, Parameter, Constant: the value
+    int Index = 0;           // Variable
+    // A Number that stands for a held variable (Program::Holding), or was folded from one: as an
+    // exponent it stays a general power, as the code that varies with it computes it.
+    bool Held = false;
+    std::string Text;  // Number as written, or the name
+    std::vector<std::unique_ptr<SyntaxNode>> Operands;
+};
+
 namespace {
 
 constexpr int kMaxNesting = 200;      // parentheses, unary signs and powers inside one another
@@ -75,16 +89,7 @@ std::string JoinNames(const Names& names) {
     return out;
 }
 
-// The syntax tree. Nodes own their operands; a Name node keeps what it names for printing.
-struct Node {
-    enum class Kind { Number, Variable, Parameter, Constant, Negate, Binary, Call };
-    Kind Type;
-    Op Code = Op::Constant;  // Binary: Add, Subtract, Multiply, Divide, Power; Call: the function's
-    double Number = 0.0;     // Number, Parameter, Constant: the value
-    int Index = 0;           // Variable
-    std::string Text;        // Number as written, or the name
-    std::vector<std::unique_ptr<Node>> Operands;
-};
+using Node = SyntaxNode;
 using NodePtr = std::unique_ptr<Node>;
 
 class Parser {
@@ -424,10 +429,13 @@ std::optional<int> SmallInteger(double c) {
     return std::nullopt;
 }
 
-// A power of known operands as the program computes it: by multiplication for a small integer.
+// A power of known operands as the program computes it: by multiplication for a small integer,
+// the square root for 1/2.
 double FoldedPower(double a, double c) {
     if (const auto n = SmallInteger(c))
         return IntegerPower(a, *n);
+    if (c == 0.5)
+        return HalfPower(a);
     return Pow(a, c);
 }
 
@@ -460,10 +468,12 @@ void FoldConstants(Node& n) {
         {
             const double a = n.Operands[0]->Number;
             const double b = n.Operands.size() > 1 ? n.Operands[1]->Number : 0.0;
-            n.Number = n.Code == Op::Power ? FoldedPower(a, b) : Apply(n.Code, a, b);
+            const bool heldExponent = n.Code == Op::Power && n.Operands[1]->Held;
+            n.Number = n.Code == Op::Power && !heldExponent ? FoldedPower(a, b) : Apply(n.Code, a, b);
         }
         break;
     }
+    n.Held = std::any_of(n.Operands.begin(), n.Operands.end(), [](const NodePtr& o) { return o->Held; });
     n.Type = Node::Kind::Number;
     n.Operands.clear();
 }
@@ -499,7 +509,10 @@ public:
         }
         const Node& a = *n.Operands[0];
         const Node& b = *n.Operands[1];
-        if (b.Type == Node::Kind::Number && n.Code != Op::Min && n.Code != Op::Max) {
+        // A held exponent stays on the stack: the general power, not the constant one's multiplication
+        // or square root, so that holding a variable does not change a value.
+        const bool heldExponent = n.Code == Op::Power && b.Held;
+        if (b.Type == Node::Kind::Number && n.Code != Op::Min && n.Code != Op::Max && !heldExponent) {
             Emit(a);
             EmitWithConstantRight(n.Code, b.Number);
             return;
@@ -550,6 +563,10 @@ private:
                     Replace({Op::Square, 0, 0.0});
                 else if (*n != 1)  // a^1 is a
                     Replace({Op::IntegerPower, *n, 0.0});
+                return;
+            }
+            if (c == 0.5) {
+                Replace({Op::HalfPower, 0, 0.0});
                 return;
             }
             Replace({Op::RealPower, 0, c});
@@ -604,7 +621,7 @@ void CheckParameterNames(std::string_view name, std::span<const std::string_view
 Program Compile(std::string_view text, std::string_view name, std::span<const std::string_view> variables,
                 const Parameters& parameters) {
     CheckParameterNames(name, variables, parameters);
-    const NodePtr root = Parser(text, name, variables, parameters).ParseAll();
+    NodePtr root = Parser(text, name, variables, parameters).ParseAll();
 
     Program program;
     program.name_ = std::string(name);
@@ -618,7 +635,45 @@ Program Compile(std::string_view text, std::string_view name, std::span<const st
     program.code_ = emitter.TakeCode();
     program.depth_ = emitter.MaxDepth();
     program.uses_ = emitter.Uses();
+    program.tree_ = std::move(root);
     return program;
+}
+
+namespace {
+
+// A copy of the folded tree with the variable replaced by its value.
+NodePtr Holding(const Node& n, int variable, double value) {
+    auto copy = std::make_unique<Node>();
+    copy->Type = n.Type;
+    copy->Code = n.Code;
+    copy->Number = n.Number;
+    copy->Index = n.Index;
+    copy->Held = n.Held;
+    if (n.Type == Node::Kind::Variable && n.Index == variable) {
+        copy->Type = Node::Kind::Number;
+        copy->Number = value;
+        copy->Held = true;
+    }
+    for (const NodePtr& o : n.Operands)
+        copy->Operands.push_back(Holding(*o, variable, value));
+    return copy;
+}
+
+}  // namespace
+
+Program Program::Holding(std::size_t variable, double value) const {
+    if (variable >= variables_.size())
+        throw std::invalid_argument(name_ + ": no variable " + std::to_string(variable) + " to hold");
+    NodePtr root = expression::Holding(*tree_, static_cast<int>(variable), value);
+    FoldConstants(*root);
+    Emitter emitter(variables_.size());
+    emitter.Emit(*root);
+    Program held = *this;
+    held.code_ = emitter.TakeCode();
+    held.depth_ = emitter.MaxDepth();
+    held.uses_ = emitter.Uses();
+    held.tree_ = std::move(root);
+    return held;
 }
 
 }  // namespace expression

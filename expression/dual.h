@@ -134,6 +134,10 @@ inline double Abs(double a) { return std::fabs(a); }
 inline double Min(double a, double b) { return a <= b || std::isnan(a) ? a : b; }
 inline double Max(double a, double b) { return a >= b || std::isnan(a) ? a : b; }
 inline double Pow(double a, double b) { return std::pow(a, b); }
+// a^(1/2): the correctly rounded square root, where pow(a, 0.5) may be one unit in the last place
+// off. At -0 and -inf it keeps pow's values, +0 and +inf, where sqrt gives -0 and NaN; elsewhere
+// (negative a: NaN) the two agree.
+inline double HalfPower(double a) { return a == -INFINITY ? INFINITY : std::sqrt(a + 0.0); }
 
 // a^n for an integer n by repeated squaring: a^2 is one multiplication. Negative n is 1/a^|n|.
 // Works on any number type through its multiplication, so a dual's derivative is exact.
@@ -214,6 +218,14 @@ template <class T>
 Dual<T> Pow(const Dual<T>& a, double c) {
     const T p = Pow(a.Value, c);
     const T slope = RealPart(a) != 0.0 ? c * (p / a.Value) : c * Pow(a.Value, c - 1.0);
+    return {p, slope * a.Derivative};
+}
+
+// a^(1/2) with Pow's slope: only the value is the square root's.
+template <class T>
+Dual<T> HalfPower(const Dual<T>& a) {
+    const T p = HalfPower(a.Value);
+    const T slope = RealPart(a) != 0.0 ? 0.5 * (p / a.Value) : 0.5 * Pow(a.Value, -0.5);
     return {p, slope * a.Derivative};
 }
 

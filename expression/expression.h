@@ -31,8 +31,10 @@
 //
 // Parameters (sigma = 2, ...) are constants of the compiled program: they are folded with the
 // rest, so u^sigma at sigma = 2 is one multiplication. A constant integer power n (|n| <= 64) is
-// computed by repeated multiplication, any other constant power by pow, a varying exponent by the
-// general rule (dual.h).
+// computed by repeated multiplication, a^(1/2) (or a^0.5) as the correctly rounded square root
+// (sqrt(a), except that -0 and -inf give +0 and +inf as pow does; C's pow(a, 0.5) may be one unit
+// in the last place off), any other constant power by pow, a varying exponent by the general rule
+// (dual.h).
 //
 // Non-finite values are not faults here: log(0), 1/0, sqrt(-1) evaluate to an infinity or NaN as
 // in C, and the caller tests the result (IsFinite in dual.h) and reports where it happened.
@@ -41,6 +43,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -90,7 +93,8 @@ enum class Op : std::uint8_t {
     Negate,
     Square,        // a * a
     IntegerPower,  // a^Index by repeated multiplication
-    RealPower,     // a^Number, Number not an integer
+    RealPower,     // a^Number, Number not an integer nor 1/2
+    HalfPower,     // a^(1/2): the square root, with pow's values at -0 and -inf (dual.h)
     Exp,
     Log,
     Sqrt,
@@ -102,6 +106,8 @@ enum class Op : std::uint8_t {
     Min,
     Max,
 };
+
+struct SyntaxNode;  // compile.cpp
 
 struct Instruction {
     Op Code;
@@ -127,6 +133,16 @@ public:
     bool Uses(std::size_t variable) const { return variable < uses_.size() && uses_[variable]; }
     // The postfix code, for tests and the curious.
     const std::vector<Instruction>& Code() const { return code_; }
+
+    // The same expression with one variable held at a value, every part that depends on nothing
+    // else folded: for a solver's layer, t^(-1/4) or exp(-t) computed once rather than at every
+    // node. It takes the same variables as before (the held one's value is ignored; Uses says
+    // false for it) and its plain value (Value, Evaluate<double>) is the very double this program
+    // gives at that value: each fold is the operation the code would perform, and a power whose
+    // exponent is the held variable stays a general pow. Over dual numbers the derivatives along
+    // the other variables may differ from this program's in the last bit (a/b with b held is a
+    // division by a constant, not the quotient rule with b' = 0).
+    Program Holding(std::size_t variable, double value) const;
 
     // The value at the given values of the variables (as many as Variables() names).
     template <class T>
@@ -187,6 +203,7 @@ private:
     std::vector<bool> uses_;
     std::vector<Instruction> code_;
     std::size_t depth_ = 0;  // the most entries the stack holds at once
+    std::shared_ptr<const SyntaxNode> tree_;  // the folded syntax tree the code was emitted from
 };
 
 // Compiles the text of the expression called name (used in messages) over the given variables,
@@ -251,6 +268,9 @@ T Program::RunOn(T* stack, Load& load) const {
             break;
         case Op::RealPower:
             *top = Pow(*top, in.Number);
+            break;
+        case Op::HalfPower:
+            *top = HalfPower(*top);
             break;
         case Op::Exp:
             *top = Exp(*top);

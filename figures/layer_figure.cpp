@@ -137,11 +137,12 @@ Figure SolutionFigure(const std::string& title, const std::vector<SolutionLayer>
     return figure;
 }
 
-Figure ErrorsFigure(const std::string& title, const std::array<LinePoints, 3>& errors, std::int32_t timeSteps) {
+Figure ErrorsFigure(const std::string& title, const std::string& yTitle, const std::array<LinePoints, 3>& errors,
+                    std::int32_t timeSteps) {
     Figure figure;
     figure.Title = title;
     figure.XTitle = "t";
-    figure.YTitle = "error against the reference";
+    figure.YTitle = yTitle;
     figure.YLogarithmic = true;
     const bool marked = static_cast<std::size_t>(timeSteps) + 1 <= MostMarkedPoints;
     const char* names[] = {"max error", "L1 error", "L2 error"};

@@ -77,8 +77,9 @@ struct SolutionLayer {
 Figure SolutionFigure(const std::string& title, const std::vector<SolutionLayer>& layers, std::int32_t spaceSteps,
                       char decimalSeparator);
 
-// The errors figure: max, L1 and L2 against t, each thinned.
-Figure ErrorsFigure(const std::string& title, const std::array<LinePoints, 3>& errors, std::int32_t timeSteps);
+// The errors figure: max, L1 and L2 against t, each thinned; yTitle names what they are errors against.
+Figure ErrorsFigure(const std::string& title, const std::string& yTitle, const std::array<LinePoints, 3>& errors,
+                    std::int32_t timeSteps);
 
 // One chosen layer's iterations, whole (the figure thins them).
 struct IterationLine {

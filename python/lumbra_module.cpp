@@ -817,7 +817,7 @@ figures::Figure ErrorsFigureOf(const Result& r, const std::string& title, std::i
             line.Add(t.data()[n], e.data()[n]);
         lines[k] = line.Points();
     }
-    return figures::ErrorsFigure(title, lines, timeSteps);
+    return figures::ErrorsFigure(title, "error against the reference", lines, timeSteps);
 }
 
 void Plot(const py::object& resultValue, const py::object& pathValue, const py::object& kindValue, const py::object& widthValue,

@@ -88,7 +88,7 @@ public:
         if (sourceZero_)
             return {manufactured, 0.0};
         const std::array<double, 3> at{x, t, u};
-        Dual<double> f = sourceUsesU_ ? p_.Source.ValueAndDerivative(at, 2) : Dual<double>(p_.Source.Value(at), 0.0);
+        Dual<double> f = sourceUsesU_ ? p_.Source.ValueAndDerivative(at, 2) : Dual<double>(SourceAt(t).Value(at), 0.0);
         f.Value += manufactured;
         if (!std::isfinite(f.Value))
             RaiseAt(f.Value, At("source", f.Value, x, t, u));
@@ -100,7 +100,7 @@ public:
     // The exact solution at (x, t).
     double Exact(double x, double t) const {
         const std::array<double, 2> at{x, t};
-        const double u = p_.Exact->Value(at);
+        const double u = (exactHeld_ && t == heldTime_ ? *exactHeld_ : *p_.Exact).Value(at);
         if (!std::isfinite(u))
             RaiseAt(u, "exact = " + Text(u) + " at x = " + Text(x) + ", t = " + Text(t));
         return u;
@@ -127,7 +127,7 @@ public:
         const std::array<Dual<double>, 2> along{Dual<double>(x, 1.0), Dual<double>(ux.Value, ux.First)};
         const Dual<double> k = p_.K.Evaluate<Dual<double>>(along);
         const std::array<double, 3> fat{x, t, ux.Value};
-        const double f = p_.Source.Value(fat);
+        const double f = SourceAt(t).Value(fat);
         const double s = ut - (k.Derivative * ux.First + k.Value * ux.Second) - f;
         if (!std::isfinite(s))
             RaiseAt(s, "manufactured source = " + Text(s) + " at x = " + Text(x) + ", t = " + Text(t));
@@ -175,8 +175,26 @@ public:
     bool SourceZero() const { return sourceZero_; }
     bool Manufacturing() const { return p_.Exact && p_.Manufactured; }
 
+    // The time of the layer in hand: the exact solution and the source with t held at it, so that
+    // their parts in t alone (t^(-1/4), exp(-t)) are computed once a layer, not at every node. Held
+    // programs give the same values (Program::Holding); they serve plain values only, the dual
+    // evaluations (df/du, the manufactured source's derivatives) keep the full programs.
+    void HoldTime(double t) {
+        heldTime_ = t;
+        if (p_.Exact)
+            exactHeld_ = p_.Exact->Holding(1, t);
+        if (!sourceZero_)
+            sourceHeld_ = p_.Source.Holding(1, t);
+    }
+
 private:
+    const expression::Program& SourceAt(double t) const {
+        return sourceHeld_ && t == heldTime_ ? *sourceHeld_ : p_.Source;
+    }
+
     const Problem& p_;
+    double heldTime_ = 0.0;
+    std::optional<expression::Program> exactHeld_, sourceHeld_;
     bool sourceZero_ = false;
     bool sourceUsesU_ = false;
 };
@@ -530,10 +548,12 @@ public:
     using Kind = solver::LayerSolver;
 
     const Evaluator& Eval() const { return ev_; }
+    void HoldTime(double t) { ev_.HoldTime(t); }
     Level& Fine() { return levels_.front(); }
 
     // Layer i at time t from Fine().Previous into Fine().Solution.
     void Solve(std::int32_t i, double t, const IterationObserver& onIteration, const IterationTick& onTick) {
+        ev_.HoldTime(t);
         LayerData d;
         d.Time = t;
         d.Left = ev_.End(p_.Left, "left", p_.A, -1.0, t);
@@ -662,6 +682,7 @@ void StreamProblem(const Problem& problem, SolverState& s, const GridOptions& gr
             exact[j] = solver.Eval().Exact(fine.X[j], t);
         onLayer(FinishedLayer{layer, u, exact});
     };
+    solver.HoldTime(problem.StartTime);
     for (std::size_t j = 0; j < nodes; ++j)
         fine.Solution[j] = solver.Eval().Initial(fine.X[j]);
     pass(0, fine.Solution);

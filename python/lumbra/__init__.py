@@ -40,13 +40,14 @@ class Problem:
     left and right are (kind, data...): ("value", g), ("flux", q) (the heat flowing in),
     ("cooling", h, u_env). With exact (u(x, t)) the source is completed from it and the start
     and the boundary data come from it: ("value",), ("flux",), ("cooling", h) will do. Parameters
-    come as a dict, as keyword arguments, or both: Problem(k="u^sigma", sigma=2).
+    come as a dict, as keyword arguments, or both: Problem(k="u^sigma", sigma=2). points are where a
+    study without an exact solution estimates u (default: the quarter points of the interval).
     The keys are the problem file's (lumbra-cli --problem), and keys() gives them as that file has them.
     """
 
     def __init__(self, k="1", source="0", initial=None, left=("value", "0"), right=("value", "0"),
                  interval=(0.0, 1.0), start_time=0.0, end_time=1.0, exact=None, parameters=None,
-                 interface="midpoint", **more_parameters):
+                 interface="midpoint", points=None, **more_parameters):
         self.k = _expression(k)
         self.source = _expression(source)
         self.initial = None if initial is None else _expression(initial)
@@ -59,6 +60,7 @@ class Problem:
         self.exact = None if exact is None else _expression(exact)
         self.parameters = {name: float(value) for name, value in {**(parameters or {}), **more_parameters}.items()}
         self.interface = interface
+        self.points = None if points is None else [float(x) for x in points]
 
     @staticmethod
     def _boundary(value, end):
@@ -80,6 +82,8 @@ class Problem:
         if self.exact is not None:
             keys["exact"] = self.exact
         keys.update(parameters=dict(self.parameters), interface=self.interface)
+        if self.points is not None:
+            keys["points"] = list(self.points)
         return keys
 
     def _statement(self):
@@ -130,7 +134,10 @@ def _trace_problem(problem, **options):
 
 
 def _study_problem(problem, points=None, **options):
-    # Without an exact solution the estimates are made at the quarter points, as lumbra-cli's.
+    # Without an exact solution the estimates are made at the problem's points, else at the quarter
+    # points, as lumbra-cli's.
+    if points is None:
+        points = problem.points
     if points is None:
         a, b = problem.interval
         points = [a + f * (b - a) for f in (0.25, 0.5, 0.75)]

@@ -1,5 +1,5 @@
 import os
-from collections.abc import Callable, Iterable
+from collections.abc import Callable, Iterable, Sequence
 from typing import Literal
 
 import numpy as np
@@ -52,6 +52,7 @@ class Problem:
     exact: str | None
     parameters: dict[str, float]
     interface: Literal["midpoint", "arithmetic", "harmonic"]
+    points: list[float] | None
     def __init__(
         self,
         k: Expression = "1",
@@ -65,6 +66,7 @@ class Problem:
         exact: Expression | None = None,
         parameters: dict[str, float] | None = None,
         interface: Literal["midpoint", "arithmetic", "harmonic"] = "midpoint",
+        points: Sequence[float] | None = None,
         **more_parameters: float,
     ) -> None: ...
     def keys(self) -> dict[str, object]: ...

@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/problem.h"
 #include "cli/layer_figures.h"
+#include "cli/problem_run.h"
 #include "cli/study_figure.h"
 #include "platform/graphics/graphics.h"
 #include "solver/layer_stream.h"
+#include "solver/problem.h"
 
 namespace {
 
@@ -329,6 +332,72 @@ TEST(StudyFigure, TitleNamesTheRunAndANoteSaysWhyTheGuidesAreMissing) {
         EXPECT_EQ(figure.Title, c.title);
         EXPECT_EQ(figure.Note, c.note);
         EXPECT_EQ(Find(figure, "order 1") != nullptr, c.note.empty()) << c.title;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A problem's errors and iterations figures are the exercise's, on the problem's own times (here
+// 3 to 5), with its title and its errors against its exact solution.
+TEST(ProblemFigures, ErrorsAndIterationsOnTheProblemsTimes) {
+    analysis::ProblemStatement statement;
+    statement.K = "1 + u^2";
+    statement.Exact = "exp(-t)*sin(pi*x)";
+    statement.StartTime = 3.0;
+    statement.EndTime = 5.0;
+    std::vector<std::string> warnings;
+    const solver::Problem problem = analysis::CompileProblem(statement, warnings);
+    for (const cli::OutputFormat format : {cli::OutputFormat::Errors, cli::OutputFormat::Iterations}) {
+        cli::Options options;
+        options.Format = format;
+        options.Figure = cli::FigureTarget{};
+        options.Grid.SpaceSteps = 8;
+        options.Grid.TimeSteps = 4;
+        options.Grid.Eps = 1e-8;
+        options.Grid.Solver = solver::LayerSolver::Newton;
+        options.Times = {4.0, 5.0};
+        cli::LayerFigures figures(options, cli::ProblemFrame(options, problem));
+        std::map<std::int32_t, double> maxError;
+        std::map<std::int32_t, std::vector<double>> changes;
+        solver::SolverState s;
+        solver::StreamProblem(
+            problem, s, options.Grid,
+            [&](const solver::FinishedLayer& layer) {
+                double largest = 0.0;
+                for (std::size_t j = 0; j < layer.U.size(); ++j)
+                    largest = std::max(largest, std::fabs(layer.U[j] - layer.Y[j]));
+                maxError[layer.Layer] = largest;
+                figures.Layer(s, layer);
+            },
+            [&](std::int32_t layer, std::int32_t iteration, double change, double residual) {
+                changes[layer].push_back(change);
+                figures.Iteration(layer, iteration, change, residual);
+            });
+        const cli::Figure figure = figures.MakeFigure('.');
+        EXPECT_EQ(figure.Title, "k = 1 + u^2, newton solver, N x M = 8 x 4, eps = 1e-08");
+        if (format == cli::OutputFormat::Errors) {
+            EXPECT_EQ(figure.YTitle, "error against the exact solution");
+            const FigureLine* max = Find(figure, "max error");
+            ASSERT_NE(max, nullptr);
+            EXPECT_EQ(max->X, (std::vector<double>{3.0, 3.5, 4.0, 4.5, 5.0}));
+            ASSERT_EQ(max->Y.size(), 5u);
+            for (std::int32_t n = 0; n <= 4; ++n)
+                EXPECT_DOUBLE_EQ(max->Y[static_cast<std::size_t>(n)], maxError[n]) << "layer " << n;
+            EXPECT_GT(max->Y.back(), 0.0);
+            EXPECT_NE(Find(figure, "L1 error"), nullptr);
+            EXPECT_NE(Find(figure, "L2 error"), nullptr);
+        } else {
+            // --times 4,5: layers 2 and 4 of 4, named by their times, their largest changes.
+            const FigureLine* four = Find(figure, "t = 4");
+            const FigureLine* five = Find(figure, "t = 5");
+            ASSERT_NE(four, nullptr);
+            ASSERT_NE(five, nullptr);
+            EXPECT_EQ(four->Y, changes[2]);
+            EXPECT_EQ(five->Y, changes[4]);
+            EXPECT_EQ(Find(figure, "t = 4.5"), nullptr);
+        }
     }
 }
 

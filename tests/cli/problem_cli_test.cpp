@@ -133,6 +133,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "iterations, json, study or study-json"},
         InputCase{{"--k", "1", "--initial", "0", "--times", "2"},
                   "--times: '2' is not within the run's times, from 0 to 1"},
+        InputCase{{"--k", "1", "--initial", "0", "--format", "study", "--points", "0.5,1.25"},
+                  "the point 1.25 lies outside the interval [0, 1]"},
+        InputCase{{"--k", "1", "--initial", "0", "--format", "study", "--interval", "-1,1", "--points", "-1.5"},
+                  "the point -1.5 lies outside the interval [-1, 1]"},
+        InputCase{{"--k", "1", "--initial", "0", "--format", "study", "--points", "0.5,"},
+                  "--points needs a finite number, not ''"},
         InputCase{{"--problem", "/nonexistent/p.json"},
                   "--problem: cannot read '/nonexistent/p.json': No such file or directory"}));
 
@@ -163,7 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"[1, 2]", ": a problem is a JSON object"},
         FileCase{"{\"kk\": \"1\"}",
                  ": unknown key 'kk'; a problem has k, source, initial, left, right, interval, start_time, end_time, "
-                 "exact, parameters and interface"},
+                 "exact, parameters, interface and points"},
+        FileCase{"{\"points\": []}", ": 'points' must be one or more numbers, [x1, x2, ...]"},
+        FileCase{"{\"points\": [0.5, \"x\"]}", ": 'points' must be a finite number"},
         FileCase{"{\"interval\": [0]}", ": 'interval' must be two numbers, [a, b]"},
         FileCase{"{\"left\": {\"robin\": 1}}",
                  ": 'left' must be one of {\"value\": g}, {\"flux\": q} or {\"cooling\": [h, u_env]}, not 'robin'"},
@@ -171,6 +179,34 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"{\"parameters\": {\"a\": \"x\"}}", ": 'parameters.a' must be a finite number"},
         FileCase{"{\"interface\": \"geometric\", \"initial\": \"0\"}",
                  ": the interface must be midpoint, arithmetic or harmonic, not 'geometric'"}));
+
+// The study's points: the quarter points by default, else the chosen ones (the ends included), from
+// the command line or the file, the line's replacing the file's; a run's JSON carries them back.
+TEST(CliProblemFile, TheStudysPointsFromTheLineOrTheFile) {
+    lumbra_test::TemporaryFolder folder;
+    const std::string path = folder.Path("p.json");
+    Write(path, R"j({"k": "1", "initial": "sin(pi*x)", "interval": [0, 2], "points": [0, 0.3]})j");
+    const auto pointsOf = [](const std::vector<std::string>& args) {
+        const ProcessResult r = Cli(Small(args));
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        std::vector<double> xs;
+        const nlohmann::json document = nlohmann::json::parse(r.Out);
+        for (const auto& p : document.at("points"))
+            xs.push_back(p["x"].get<double>());
+        return xs;
+    };
+    const std::vector<std::string> study = {"--format", "study-json", "--refinements", "3"};
+    std::vector<std::string> args = {"--k", "1", "--initial", "sin(pi*x)", "--interval", "0,2"};
+    args.insert(args.end(), study.begin(), study.end());
+    EXPECT_EQ(pointsOf(args), (std::vector<double>{0.5, 1.0, 1.5}));
+    args = {"--problem", path};
+    args.insert(args.end(), study.begin(), study.end());
+    EXPECT_EQ(pointsOf(args), (std::vector<double>{0.0, 0.3}));
+    args.insert(args.end(), {"--points", "2,1.75,0.1"});
+    EXPECT_EQ(pointsOf(args), (std::vector<double>{2.0, 1.75, 0.1}));
+    const ProcessResult echoed = Cli(Small(args));
+    EXPECT_EQ(nlohmann::json::parse(echoed.Out)["problem"]["points"], nlohmann::json::parse("[2, 1.75, 0.1]"));
+}
 
 // --- faults of the run and the warning ------------------------------------------------------------------
 
@@ -188,6 +224,33 @@ TEST(CliProblemRun, AValueThatDisagreesWithTheStartIsAWarningOnly) {
     EXPECT_EQ(Lines(r.Err).size(), 1u) << r.Err;  // the right end only: the left one agrees
     EXPECT_EQ(r.Err.rfind("lumbra-cli: warning: right: ", 0), 0u) << r.Err;
     EXPECT_EQ(Lines(r.Out).front(), "layer,node,t,x,u");
+}
+
+// The exercise's progress line, on the pipe only when asked for: a run's layers, a study's grids, and
+// erased before the output ends or a failure's message is written.
+TEST(CliProblemRun, TheProgressLineAsTheExercisesWhenAskedFor) {
+    const std::vector<std::string> run = Small({"--k", "1 + u^2", "--exact", "exp(-t)*sin(pi*x)", "--format", "errors"});
+    const ProcessResult plain = Cli(run);
+    ASSERT_EQ(plain.Status, 0) << plain.Err;
+    EXPECT_EQ(plain.Err, "");
+    std::vector<std::string> on = run;
+    on.push_back("--progress");
+    const ProcessResult shown = Cli(on);
+    EXPECT_EQ(shown.Out, plain.Out);
+    EXPECT_TRUE(shown.Err.starts_with("\rlayer 1 of 4, 0:00 elapsed\033[K")) << shown.Err;
+    EXPECT_TRUE(shown.Err.ends_with("\r\033[K")) << shown.Err;
+
+    const ProcessResult study = Cli(Small({"--k", "1", "--initial", "sin(pi*x)", "--format", "study", "--progress"}));
+    ASSERT_EQ(study.Status, 0) << study.Err;
+    EXPECT_TRUE(study.Err.starts_with("\rgrid 1 of 4, layer 1 of 4, 0:00 elapsed\033[K")) << study.Err;
+    EXPECT_TRUE(study.Err.ends_with("\r\033[K")) << study.Err;
+
+    // k = u turns negative in the second layer, once the line is shown.
+    const ProcessResult failed =
+        Cli(Small({"--k", "u", "--initial", "1", "--source", "-30", "--left", "value:1", "--right", "value:1", "--progress"}));
+    EXPECT_EQ(failed.Status, 1);
+    EXPECT_EQ(failed.Err.find("\rlayer 1 of 4, 0:00 elapsed\033[K\r\033[KInvalid floating point operation\nk = "), 0u)
+        << failed.Err;
 }
 
 TEST(CliProblemRun, TheCsvCarriesTheProblemsTimesAndTheExactSolution) {
@@ -308,6 +371,29 @@ TEST(CliProblemFigure, TheSolutionAtTheChosenTimesWithTheExactSolutionsKey) {
     for (const char* text : {"k = 1 + u^2", ">t = 1.25<", ">t = 2<", ">exact<"})
         EXPECT_NE(svg.find(text), std::string::npos) << text;
     EXPECT_EQ(svg.find(">t = 1.5<"), std::string::npos);  // only the chosen times
+}
+
+// --plot with --format errors or iterations draws the exercise's figure of that kind for the
+// problem; a study's figure is refused with the formats that draw one.
+TEST(CliProblemFigure, ErrorsAndIterationsFiguresAndNoneForAStudy) {
+    lumbra_test::TemporaryFolder folder;
+    const struct {
+        const char* Format;
+        const char* Label;
+    } cases[] = {{"errors", ">error against the exact solution<"}, {"iterations", ">largest change, residual<"}};
+    for (const auto& c : cases) {
+        const std::string path = folder.Path(std::string(c.Format) + ".svg");
+        const ProcessResult r = Cli(Small({"--k", "1 + u^2", "--exact", "exp(-t)*sin(pi*x)", "--format", c.Format,
+                                           "--plot", path}));
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const std::string svg = lumbra_test::ReadFile(path);
+        EXPECT_NE(svg.find(c.Label), std::string::npos) << c.Format;
+        EXPECT_NE(svg.find(">k = 1 + u^2, "), std::string::npos) << c.Format;
+    }
+    const ProcessResult study = Cli(Small({"--k", "1", "--exact", "exp(-t)*sin(pi*x)", "--format", "study", "--plot",
+                                           folder.Path("study.svg")}));
+    EXPECT_EQ(study.Status, 2);
+    EXPECT_NE(study.Err.find("give --format csv, json, errors or iterations"), std::string::npos) << study.Err;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -257,3 +259,75 @@ TEST(EvaluateStack, TheNumberOfValuesMustMatchTheVariables) {
 }
 
 }  // namespace
+
+// Holding t at a layer's time folds what depends on t alone; the plain value must be the very
+// double the full program gives, including where a held exponent must stay a general pow (u^t at
+// t = 3 is pow(u, 3), which differs from u*u*u at u = 1.01).
+TEST(EvaluateHolding, GivesTheFullProgramsValuesWithoutTheHeldVariable) {
+    constexpr std::array<std::string_view, 3> kXTU = {"x", "t", "u"};
+    struct HoldCase {
+        std::string_view Text;
+        double T;
+    };
+    const HoldCase cases[] = {
+        {"t^(-1/4) * (2/8)^(1/2) * max(0, 1 - x^2/t^(2/4))^(1/2)", 1.7},
+        {"u^t + x", 3.0},
+        {"t^u * x", 2.0},
+        {"1.01^t * u", 3.0},  // folded whole: pow(1.01, 3), not 1.01^3 by multiplication
+        {"exp(-t)*sin(pi*x) + u*(1 - u)/(1 + t^2)", 0.3},
+        {"min(t, x) - max(u, t) + (x - t)^3", 0.5},
+        {"x^2 + u", 4.0},  // no t at all
+    };
+    const double xs[] = {-0.9, 0.0, 0.37, 1.01};
+    const double us[] = {0.25, 1.01, 2.5};
+    for (const HoldCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Text));
+        const Program full = Compile(c.Text, "f", kXTU);
+        const Program held = full.Holding(1, c.T);
+        EXPECT_FALSE(held.Uses(1));
+        EXPECT_EQ(held.Variables(), full.Variables());
+        EXPECT_EQ(held.Text(), full.Text());
+        for (const double x : xs)
+            for (const double u : us) {
+                const std::array<double, 3> at{x, c.T, u};
+                const std::array<double, 3> elsewhere{x, c.T + 1.0, u};  // the held value wins
+                const double want = full.Value(at);
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(held.Value(at)), std::bit_cast<std::uint64_t>(want))
+                    << "x = " << x << ", u = " << u;
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(held.Value(elsewhere)), std::bit_cast<std::uint64_t>(want));
+                // The slope in u stays the full program's to rounding.
+                EXPECT_NEAR(held.ValueAndDerivative(at, 2).Derivative, full.ValueAndDerivative(at, 2).Derivative,
+                            1e-12 * std::max(1.0, std::fabs(full.ValueAndDerivative(at, 2).Derivative)));
+            }
+    }
+    // The parts in t are gone from the code: the reference profile is a few operations in x.
+    const Program profile = Compile(cases[0].Text, "exact", kXTU).Holding(1, 1.7);
+    for (const Instruction& in : profile.Code())
+        EXPECT_NE(in.Code, Op::RealPower);
+    EXPECT_THROW((void)profile.Holding(3, 0.0), std::invalid_argument);
+}
+
+// a^(1/2) is the correctly rounded square root, with pow's values where sqrt's differ.
+TEST(EvaluateHalfPower, IsTheSquareRootWithPowsSignedZeroAndInfinity) {
+    constexpr std::array<std::string_view, 1> kU = {"u"};
+    const double inf = std::numeric_limits<double>::infinity();
+    const double awkward = 0x1.4db97669723b7p-900;  // pow(., 0.5) is one unit above sqrt here
+    struct HalfCase {
+        double U, Value;
+    };
+    const HalfCase cases[] = {{4.0, 2.0}, {awkward, std::sqrt(awkward)}, {-0.0, 0.0}, {-inf, inf}, {inf, inf}};
+    for (const std::string_view text : {"u^(1/2)", "u^0.5", "(4*u)^(1/2)/2"})
+        for (const HalfCase& c : cases) {
+            SCOPED_TRACE(std::string(text) + " at " + std::to_string(c.U));
+            const double got = Compile(text, "g", kU).Value(std::array{c.U});
+            EXPECT_EQ(got, c.Value);
+            EXPECT_FALSE(std::signbit(got));
+        }
+    EXPECT_TRUE(std::isnan(Compile("u^0.5", "g", kU).Value(std::array{-1.0})));
+    // Folded at compile time the same way, and the slope is pow's rule: 1/(2 sqrt u).
+    EXPECT_EQ(Compile("u*0 + awkward^0.5", "g", kU, {{"awkward", awkward}}).Value(std::array{1.0}),
+              std::sqrt(awkward));
+    const Dual<double> d = Compile("u^0.5", "g", kU).ValueAndDerivative(std::array{9.0}, 0);
+    EXPECT_EQ(d.Value, 3.0);
+    EXPECT_DOUBLE_EQ(d.Derivative, 1.0 / 6.0);
+}

@@ -69,6 +69,20 @@ def test_study_equals_the_cli_study_with_and_without_an_exact_solution():
     assert np.array_equal(estimate["point_gci"], [p["gci"] for p in points])
 
 
+def test_chosen_points_as_the_clis_from_the_problem_or_the_call():
+    chosen = [0.0, 0.4, 1.5]
+    cli_points = json.loads(cli(*ARGS, "--points", "0,0.4,1.5", "--format", "study-json", "--refinements", "3"))
+    from_problem = lumbra.study(lumbra.Problem(**PROBLEM, s=0.1, points=chosen), refinements=3)
+    from_call = lumbra.study(lumbra.Problem(**PROBLEM, s=0.1), refinements=3, points=chosen)
+    for estimate in (from_problem, from_call):
+        assert np.array_equal(estimate["point_x"], chosen)
+        assert np.array_equal(estimate["point_fine"], [p["fine"] for p in cli_points["points"]])
+    assert cli_points["problem"]["points"] == chosen
+    assert lumbra.Problem(**PROBLEM, s=0.1, points=chosen).keys()["points"] == chosen
+    with pytest.raises(ValueError, match="the point 2 lies outside the interval \\[0, 1.5\\]"):
+        lumbra.study(lumbra.Problem(**PROBLEM, s=0.1, points=[2]), refinements=3)
+
+
 def test_trace_is_the_problems_iterations():
     trace = lumbra.trace(lumbra.Problem(**PROBLEM, s=0.1), space_steps=12, time_steps=5, solver="newton")
     csv = columns(cli(*ARGS, "--space-steps", "12", "--time-steps", "5", "--solver", "newton",
