@@ -520,7 +520,11 @@ inline void Interpolate(const double* in, std::int32_t from, double* out, std::i
 // Each coarser level runs the same safeguarded iteration to max(Eps, CoarseEps): its solution
 // differs from the layer's by the scheme's error on a coarser grid, far above CoarseEps where the
 // front moves far, so settling it further only moves the start by less than interpolation misses;
-// and no coarser level settles further than the layer itself. The coarser levels' iterations
+// and no coarser level settles further than the layer itself. Where the coarser solution
+// interpolated already settles a level in its first iteration to the layer's own Eps, the finer
+// levels stop there and the layer starts from that level's solution: the solution no longer moves
+// by Eps from one halving of the cells to the next, and at a loose Eps on a million nodes this
+// leaves the start a few hundred intervals' work in place of a million's. The coarser levels' iterations
 // borrow level 0's work arrays, which are idle until level 0 starts, Spare among them.
 //
 // The start for level 0 (fine) goes into start, with its K formed: fine.Spare, holding the coarser
@@ -533,6 +537,7 @@ double SequencedStart(SolverState& s, NewtonWork& w, Conductivity& conductivity,
     sequenced = false;
     auto& coarse = w.Coarse;
     bool solved = false;  // whether the level just coarser than the one being solved has its solution
+    std::size_t last = coarse.size();  // the level solved last, whose solution starts the next finer one
     const IterateOptions options{std::max(s.Eps, CoarseEps), MaxIterationsPerLayer, false, false, false};
     for (std::size_t k = coarse.size(); k-- > 0;) {
         NewtonWork::CoarseLevel& level = coarse[k];
@@ -555,15 +560,21 @@ double SequencedStart(SolverState& s, NewtonWork& w, Conductivity& conductivity,
             const Outcome o = Iterate(l, conductivity, Residual(conductivity, l, l.Iterate, true), options,
                                       [](auto...) {});
             solved = o.How == Outcome::End::Settled;
+            last = k;
             if (solved && o.Result != l.Cur)
                 std::copy(o.Result, o.Result + l.N + 1, l.Cur);
+            // The coarser solution interpolated already solved this level to the layer's own Eps:
+            // halving the cells no longer moves the solution by Eps, and the levels between this one
+            // and the layer, which would each settle in the one step that shows it, are skipped.
+            if (solved && fromCoarser && o.Iterations <= 1 && Settled(o.LastChange, s.Eps))
+                break;
         } catch (const rtl::EMathError&) {
             // The finer level starts from its previous layer instead.
         }
     }
     if (solved) {
         try {
-            Interpolate(coarse.front().Solution.get(), coarse.front().Intervals, fine.Spare, fine.N);
+            Interpolate(coarse[last].Solution.get(), coarse[last].Intervals, fine.Spare, fine.N);
             const double residual = Residual(conductivity, fine, fine.Spare, true);
             sequenced = true;
             start = fine.Spare;

@@ -216,6 +216,28 @@ TEST(NewtonGridSequencing, NeedsFewIterationsALayerWhereTheFrontMovesFar) {
     EXPECT_LE(largest, 1e-7);
 }
 
+// At a loose tolerance the coarser grids stop where halving the cells no longer moves the solution
+// by eps, and the layer starts from that level's solution: the start is still good to eps, so every
+// layer whose front moves hundreds of cells settles in the one iteration that shows it, and the
+// layers are the ones the full sequence of levels gives, to within eps.
+TEST(NewtonGridSequencing, StopsAtTheLevelThatMeetsALooseTolerance) {
+    GridOptions tight{200000, 3, 1e-6, ConductivityForm::SumPower, LayerSolver::Newton};
+    const std::vector<double> reference = Layers(2.0, tight);
+    for (double eps : {1e-2, 1e-3}) {
+        GridOptions grid = tight;
+        grid.Eps = eps;
+        std::vector<std::int32_t> count(grid.TimeSteps + 1, 0);
+        const std::vector<double> newton =
+            Layers(2.0, grid, [&](std::int32_t layer, std::int32_t, double, double) { ++count[layer]; });
+        for (std::int32_t layer = 2; layer <= grid.TimeSteps; ++layer)
+            EXPECT_EQ(count[layer], 1) << "eps " << eps << " layer " << layer;
+        double largest = 0.0;
+        for (std::size_t k = 0; k < reference.size(); ++k)
+            largest = std::max(largest, std::fabs(newton[k] - reference[k]));
+        EXPECT_LE(largest, eps);
+    }
+}
+
 // A layer that cannot settle carries the last iteration's largest change, for either solver (here
 // one stalled at its rounding floor).
 TEST(LayerNotSettled, CarriesTheLastLargestChange) {
