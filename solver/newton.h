@@ -36,6 +36,7 @@
 
 #include "platform/rtl/checked_math.h"
 #include "platform/rtl/exception.h"
+#include "solver/large_array.h"
 #include "solver/scheme.h"
 #include "solver/solver_state.h"
 #include "solver/tridiagonal.h"
@@ -69,9 +70,6 @@ inline constexpr std::int32_t MaxSequencedIterations = 50;
 // level's, any count), its previous layer and its solution at its nodes 0..Intervals.
 // What one layer teaches the next: StartCoarse, set where the last layer's front moved more than
 // CreepCells, and PicardFirst, set where Picard's iteration finished the last layer.
-// An array whose every entry is written before it is read, so it is not filled first
-// (std::make_unique_for_overwrite, which the browser build's C++ library lacks).
-inline std::unique_ptr<double[]> UninitializedArray(std::size_t n) { return std::unique_ptr<double[]>(new double[n]); }
 
 struct NewtonWork {
     struct CoarseLevel {
