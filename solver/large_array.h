@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -22,7 +22,7 @@ inline constexpr std::size_t HugePageAdviceBytes = std::size_t{4} << 20;
 
 // Advises huge pages for the whole pages inside [data, data + bytes).
 inline void AdviseHugePages(void* data, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && defined(MADV_HUGEPAGE)
     if (data == nullptr || bytes < HugePageAdviceBytes)
         return;
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
