@@ -139,16 +139,13 @@ double Residual(Conductivity& conductivity, const Level& l, const double* u, boo
 // but C_j - A_j - B_j = 1 + 2 factor (G_{j-1} - G_j) may be below 0 at a steep front: the sweep is
 // not guaranteed against a tiny divisor there, which the line search's fallback answers. Ahead of
 // the front, where both interfaces have K = 0 (and so G = 0), the row is the identity's. f is F_j.
-inline TridiagonalRow JacobianRow(double factor, double kl, double gl, double kr, double gr, double f) {
-    using rtl::CheckedAdd;
-    using rtl::CheckedMul;
-    using rtl::CheckedSub;
+template <class A = CheckedArithmetic>
+TridiagonalRow JacobianRow(double factor, double kl, double gl, double kr, double gr, double f) {
     if (kl == 0.0 && kr == 0.0)
         return {0.0, 0.0, 1.0, -f};
-    const double a = CheckedMul(factor, CheckedSub(kl, gl));
-    const double b = CheckedMul(factor, CheckedAdd(kr, gr));
-    const double c =
-        CheckedAdd(CheckedAdd(CheckedMul(factor, CheckedAdd(kl, gl)), CheckedMul(factor, CheckedSub(kr, gr))), 1.0);
+    const double a = A::Mul(factor, A::Sub(kl, gl));
+    const double b = A::Mul(factor, A::Add(kr, gr));
+    const double c = A::Add(A::Add(A::Mul(factor, A::Add(kl, gl)), A::Mul(factor, A::Sub(kr, gr))), 1.0);
     return {a, b, c, -f};
 }
 
@@ -156,11 +153,11 @@ inline TridiagonalRow JacobianRow(double factor, double kl, double gl, double kr
 // forms it (scheme.h): LogSlope K_e (U[e+1] - U[e]) / (U[e] + U[e+1]), finite where k' is not. An
 // interface with K_e = 0 has G_e = 0 without LogSlope, which is valid only once a positive sum
 // has been seen.
-template <class Conductivity>
+template <class A = CheckedArithmetic, class Conductivity>
 double InterfaceG(const Conductivity& conductivity, double k, double difference, double sum) {
     if (!(sum > 0.0) || k == 0.0)
         return 0.0;
-    return rtl::CheckedMul(rtl::CheckedMul(conductivity.LogSlope(), k), rtl::CheckedDivide(difference, sum));
+    return A::Mul(A::Mul(conductivity.LogSlope(), k), A::Divide(difference, sum));
 }
 
 // Newton's change d from Iterate into Step, the solution of
@@ -169,11 +166,13 @@ double InterfaceG(const Conductivity& conductivity, double k, double difference,
 //
 // by the sweep; identity rows are taken without their division. Each row's F_j and G_j are formed
 // from K as the elimination reaches it, with the operations of the residual's pass (EvaluateLayer),
-// so they are the values that pass formed. Returns max |d|. Raises what its checked operations raise.
+// so they are the values that pass formed. Returns max |d|. The operations are unchecked
+// (PlainArithmetic) and the change checked once: a step with a value that is not finite (an
+// overflow, a zero divisor anywhere in the sweep, which the operations carry into d) raises
+// EOverflow, a failed step for the caller.
 template <class Conductivity>
 double NewtonStep(const Conductivity& conductivity, const Level& l) {
-    using rtl::CheckedMul;
-    using rtl::CheckedSub;
+    using A = PlainArithmetic;
     const std::int32_t n = l.N;
     const double* const u = l.Iterate;
     const double* const k = l.K;
@@ -181,20 +180,19 @@ double NewtonStep(const Conductivity& conductivity, const Level& l) {
     l.Alpha[1] = 0.0;  // d[0] = Alpha[1] d[1] + Beta[1]: the left end's change
     l.Beta[1] = -u[0];
     if (n >= 2) {
-        double difference = CheckedSub(u[1], u[0]);
-        double fluxLeft = CheckedMul(k[0], difference);
-        double gLeft = InterfaceG(conductivity, k[0], difference, u[0] + u[1]);
-        EliminateForward<IdentityRows::Skip>(
+        double difference = A::Sub(u[1], u[0]);
+        double fluxLeft = A::Mul(k[0], difference);
+        double gLeft = InterfaceG<A>(conductivity, k[0], difference, u[0] + u[1]);
+        EliminateForward<IdentityRows::Skip, A>(
             n,
             [&](std::int32_t j) {
-                difference = CheckedSub(u[j + 1], u[j]);
-                const double flux = CheckedMul(k[j], difference);
-                const double f =
-                    CheckedSub(CheckedSub(u[j], l.Previous[j]), CheckedMul(factor, CheckedSub(flux, fluxLeft)));
+                difference = A::Sub(u[j + 1], u[j]);
+                const double flux = A::Mul(k[j], difference);
+                const double f = A::Sub(A::Sub(u[j], l.Previous[j]), A::Mul(factor, A::Sub(flux, fluxLeft)));
                 fluxLeft = flux;
                 const double gl = gLeft;
-                gLeft = InterfaceG(conductivity, k[j], difference, u[j] + u[j + 1]);
-                return JacobianRow(factor, k[j - 1], gl, k[j], gLeft, f);
+                gLeft = InterfaceG<A>(conductivity, k[j], difference, u[j] + u[j + 1]);
+                return JacobianRow<A>(factor, k[j - 1], gl, k[j], gLeft, f);
             },
             l.Alpha, l.Beta);
     }
@@ -202,7 +200,13 @@ double NewtonStep(const Conductivity& conductivity, const Level& l) {
     step[0] = -l.Iterate[0];
     step[n] = -l.Iterate[n];
     double largest = std::max(std::fabs(step[0]), std::fabs(step[n]));
-    SubstituteBack(n, l.Alpha, l.Beta, step, [&](std::int32_t j) { largest = std::max(largest, std::fabs(step[j])); });
+    bool finite = std::isfinite(largest);
+    SubstituteBack<A>(n, l.Alpha, l.Beta, step, [&](std::int32_t j) {
+        largest = std::max(largest, std::fabs(step[j]));
+        finite = finite && std::isfinite(step[j]);
+    });
+    if (!finite)
+        rtl::RaiseOverflow();
     return largest;
 }
 
