@@ -417,6 +417,7 @@ Outcome Iterate(Level l, Conductivity& conductivity, double residual, const Iter
         IterationStep step = IterationStep::Picard;
         double next = 0.0;
         bool haveNext = false;
+        bool deferred = false;  // the residual at a fallback's iterate, when the layer goes on
         if (picardOnly) {
             maxChange = FusedPicardStep(conductivity, l);
         } else {
@@ -440,10 +441,13 @@ Outcome Iterate(Level l, Conductivity& conductivity, double residual, const Iter
             } else {
                 maxChange = PicardStep(l);
                 ++fallbacks;
-                if (fallbacks < StallFallbacks) {
+                // Newton's next iteration needs K at the new iterate and its residual; formed now
+                // only for an observer, else once the layer is known to go on from here.
+                if (fallbacks < StallFallbacks && o.WantsResidual) {
                     next = Residual(conductivity, l, l.Cur);
                     haveNext = true;
                 }
+                deferred = fallbacks < StallFallbacks && !o.WantsResidual;
             }
         }
         if (!haveNext && o.WantsResidual)
@@ -463,6 +467,8 @@ Outcome Iterate(Level l, Conductivity& conductivity, double residual, const Iter
         }
         if (stall.Stalled(maxChange, l.Cur, n))
             return {Outcome::End::Floor, maxChange, iterations, picardOnly, l.Cur, stall};
+        if (deferred)
+            next = Residual(conductivity, l, l.Cur);
         // The new iterate becomes the iterate where it lies; the next one goes into the other buffer.
         std::swap(l.Cur, l.Spare);
         l.Iterate = l.Spare;
