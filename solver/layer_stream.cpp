@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/rtl/exception.h"
+#include "solver/large_array.h"
 #include "solver/layer_dispatch.h"
 #include "solver/scheme.h"
 
@@ -17,9 +18,9 @@ void StreamComputation(SolverState& s, const GridOptions& grid, const LayerObser
                        const StepObserver& onStep) {
     scheme::SetUpGrid(s, grid);
     const auto nodes = static_cast<std::size_t>(s.SpaceSteps) + 1;
-    std::vector<double> previous(nodes, 0.0);
-    std::vector<double> current(nodes, 0.0);
-    std::vector<double> reference(nodes, 0.0);
+    std::vector<double> previous, current, reference;
+    for (auto* layer : {&previous, &current, &reference})
+        ResizeLarge(*layer, nodes);
 
     {
         std::optional<double> b;  // the initial layer's own B, as FillInitialLayer forms it

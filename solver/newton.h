@@ -36,6 +36,7 @@
 
 #include "platform/rtl/checked_math.h"
 #include "platform/rtl/exception.h"
+#include "solver/large_array.h"
 #include "solver/scheme.h"
 #include "solver/solver_state.h"
 #include "solver/tridiagonal.h"
@@ -69,9 +70,6 @@ inline constexpr std::int32_t MaxSequencedIterations = 50;
 // level's, any count), its previous layer and its solution at its nodes 0..Intervals.
 // What one layer teaches the next: StartCoarse, set where the last layer's front moved more than
 // CreepCells, and PicardFirst, set where Picard's iteration finished the last layer.
-// An array whose every entry is written before it is read, so it is not filled first
-// (std::make_unique_for_overwrite, which the browser build's C++ library lacks).
-inline std::unique_ptr<double[]> UninitializedArray(std::size_t n) { return std::unique_ptr<double[]>(new double[n]); }
 
 struct NewtonWork {
     struct CoarseLevel {
@@ -141,16 +139,13 @@ double Residual(Conductivity& conductivity, const Level& l, const double* u, boo
 // but C_j - A_j - B_j = 1 + 2 factor (G_{j-1} - G_j) may be below 0 at a steep front: the sweep is
 // not guaranteed against a tiny divisor there, which the line search's fallback answers. Ahead of
 // the front, where both interfaces have K = 0 (and so G = 0), the row is the identity's. f is F_j.
-inline TridiagonalRow JacobianRow(double factor, double kl, double gl, double kr, double gr, double f) {
-    using rtl::CheckedAdd;
-    using rtl::CheckedMul;
-    using rtl::CheckedSub;
+template <class A = CheckedArithmetic>
+TridiagonalRow JacobianRow(double factor, double kl, double gl, double kr, double gr, double f) {
     if (kl == 0.0 && kr == 0.0)
         return {0.0, 0.0, 1.0, -f};
-    const double a = CheckedMul(factor, CheckedSub(kl, gl));
-    const double b = CheckedMul(factor, CheckedAdd(kr, gr));
-    const double c =
-        CheckedAdd(CheckedAdd(CheckedMul(factor, CheckedAdd(kl, gl)), CheckedMul(factor, CheckedSub(kr, gr))), 1.0);
+    const double a = A::Mul(factor, A::Sub(kl, gl));
+    const double b = A::Mul(factor, A::Add(kr, gr));
+    const double c = A::Add(A::Add(A::Mul(factor, A::Add(kl, gl)), A::Mul(factor, A::Sub(kr, gr))), 1.0);
     return {a, b, c, -f};
 }
 
@@ -158,11 +153,11 @@ inline TridiagonalRow JacobianRow(double factor, double kl, double gl, double kr
 // forms it (scheme.h): LogSlope K_e (U[e+1] - U[e]) / (U[e] + U[e+1]), finite where k' is not. An
 // interface with K_e = 0 has G_e = 0 without LogSlope, which is valid only once a positive sum
 // has been seen.
-template <class Conductivity>
+template <class A = CheckedArithmetic, class Conductivity>
 double InterfaceG(const Conductivity& conductivity, double k, double difference, double sum) {
     if (!(sum > 0.0) || k == 0.0)
         return 0.0;
-    return rtl::CheckedMul(rtl::CheckedMul(conductivity.LogSlope(), k), rtl::CheckedDivide(difference, sum));
+    return A::Mul(A::Mul(conductivity.LogSlope(), k), A::Divide(difference, sum));
 }
 
 // Newton's change d from Iterate into Step, the solution of
@@ -171,11 +166,13 @@ double InterfaceG(const Conductivity& conductivity, double k, double difference,
 //
 // by the sweep; identity rows are taken without their division. Each row's F_j and G_j are formed
 // from K as the elimination reaches it, with the operations of the residual's pass (EvaluateLayer),
-// so they are the values that pass formed. Returns max |d|. Raises what its checked operations raise.
+// so they are the values that pass formed. Returns max |d|. The operations are unchecked
+// (PlainArithmetic) and the change checked once: a step with a value that is not finite (an
+// overflow, a zero divisor anywhere in the sweep, which the operations carry into d) raises
+// EOverflow, a failed step for the caller.
 template <class Conductivity>
 double NewtonStep(const Conductivity& conductivity, const Level& l) {
-    using rtl::CheckedMul;
-    using rtl::CheckedSub;
+    using A = PlainArithmetic;
     const std::int32_t n = l.N;
     const double* const u = l.Iterate;
     const double* const k = l.K;
@@ -183,20 +180,19 @@ double NewtonStep(const Conductivity& conductivity, const Level& l) {
     l.Alpha[1] = 0.0;  // d[0] = Alpha[1] d[1] + Beta[1]: the left end's change
     l.Beta[1] = -u[0];
     if (n >= 2) {
-        double difference = CheckedSub(u[1], u[0]);
-        double fluxLeft = CheckedMul(k[0], difference);
-        double gLeft = InterfaceG(conductivity, k[0], difference, u[0] + u[1]);
-        EliminateForward<IdentityRows::Skip>(
+        double difference = A::Sub(u[1], u[0]);
+        double fluxLeft = A::Mul(k[0], difference);
+        double gLeft = InterfaceG<A>(conductivity, k[0], difference, u[0] + u[1]);
+        EliminateForward<IdentityRows::Skip, A>(
             n,
             [&](std::int32_t j) {
-                difference = CheckedSub(u[j + 1], u[j]);
-                const double flux = CheckedMul(k[j], difference);
-                const double f =
-                    CheckedSub(CheckedSub(u[j], l.Previous[j]), CheckedMul(factor, CheckedSub(flux, fluxLeft)));
+                difference = A::Sub(u[j + 1], u[j]);
+                const double flux = A::Mul(k[j], difference);
+                const double f = A::Sub(A::Sub(u[j], l.Previous[j]), A::Mul(factor, A::Sub(flux, fluxLeft)));
                 fluxLeft = flux;
                 const double gl = gLeft;
-                gLeft = InterfaceG(conductivity, k[j], difference, u[j] + u[j + 1]);
-                return JacobianRow(factor, k[j - 1], gl, k[j], gLeft, f);
+                gLeft = InterfaceG<A>(conductivity, k[j], difference, u[j] + u[j + 1]);
+                return JacobianRow<A>(factor, k[j - 1], gl, k[j], gLeft, f);
             },
             l.Alpha, l.Beta);
     }
@@ -204,7 +200,13 @@ double NewtonStep(const Conductivity& conductivity, const Level& l) {
     step[0] = -l.Iterate[0];
     step[n] = -l.Iterate[n];
     double largest = std::max(std::fabs(step[0]), std::fabs(step[n]));
-    SubstituteBack(n, l.Alpha, l.Beta, step, [&](std::int32_t j) { largest = std::max(largest, std::fabs(step[j])); });
+    bool finite = std::isfinite(largest);
+    SubstituteBack<A>(n, l.Alpha, l.Beta, step, [&](std::int32_t j) {
+        largest = std::max(largest, std::fabs(step[j]));
+        finite = finite && std::isfinite(step[j]);
+    });
+    if (!finite)
+        rtl::RaiseOverflow();
     return largest;
 }
 
@@ -415,6 +417,7 @@ Outcome Iterate(Level l, Conductivity& conductivity, double residual, const Iter
         IterationStep step = IterationStep::Picard;
         double next = 0.0;
         bool haveNext = false;
+        bool deferred = false;  // the residual at a fallback's iterate, when the layer goes on
         if (picardOnly) {
             maxChange = FusedPicardStep(conductivity, l);
         } else {
@@ -438,10 +441,13 @@ Outcome Iterate(Level l, Conductivity& conductivity, double residual, const Iter
             } else {
                 maxChange = PicardStep(l);
                 ++fallbacks;
-                if (fallbacks < StallFallbacks) {
+                // Newton's next iteration needs K at the new iterate and its residual; formed now
+                // only for an observer, else once the layer is known to go on from here.
+                if (fallbacks < StallFallbacks && o.WantsResidual) {
                     next = Residual(conductivity, l, l.Cur);
                     haveNext = true;
                 }
+                deferred = fallbacks < StallFallbacks && !o.WantsResidual;
             }
         }
         if (!haveNext && o.WantsResidual)
@@ -461,6 +467,8 @@ Outcome Iterate(Level l, Conductivity& conductivity, double residual, const Iter
         }
         if (stall.Stalled(maxChange, l.Cur, n))
             return {Outcome::End::Floor, maxChange, iterations, picardOnly, l.Cur, stall};
+        if (deferred)
+            next = Residual(conductivity, l, l.Cur);
         // The new iterate becomes the iterate where it lies; the next one goes into the other buffer.
         std::swap(l.Cur, l.Spare);
         l.Iterate = l.Spare;
@@ -520,7 +528,11 @@ inline void Interpolate(const double* in, std::int32_t from, double* out, std::i
 // Each coarser level runs the same safeguarded iteration to max(Eps, CoarseEps): its solution
 // differs from the layer's by the scheme's error on a coarser grid, far above CoarseEps where the
 // front moves far, so settling it further only moves the start by less than interpolation misses;
-// and no coarser level settles further than the layer itself. The coarser levels' iterations
+// and no coarser level settles further than the layer itself. Where the coarser solution
+// interpolated already settles a level in its first iteration to the layer's own Eps, the finer
+// levels stop there and the layer starts from that level's solution: the solution no longer moves
+// by Eps from one halving of the cells to the next, and at a loose Eps on a million nodes this
+// leaves the start a few hundred intervals' work in place of a million's. The coarser levels' iterations
 // borrow level 0's work arrays, which are idle until level 0 starts, Spare among them.
 //
 // The start for level 0 (fine) goes into start, with its K formed: fine.Spare, holding the coarser
@@ -533,6 +545,7 @@ double SequencedStart(SolverState& s, NewtonWork& w, Conductivity& conductivity,
     sequenced = false;
     auto& coarse = w.Coarse;
     bool solved = false;  // whether the level just coarser than the one being solved has its solution
+    std::size_t last = coarse.size();  // the level solved last, whose solution starts the next finer one
     const IterateOptions options{std::max(s.Eps, CoarseEps), MaxIterationsPerLayer, false, false, false};
     for (std::size_t k = coarse.size(); k-- > 0;) {
         NewtonWork::CoarseLevel& level = coarse[k];
@@ -555,15 +568,21 @@ double SequencedStart(SolverState& s, NewtonWork& w, Conductivity& conductivity,
             const Outcome o = Iterate(l, conductivity, Residual(conductivity, l, l.Iterate, true), options,
                                       [](auto...) {});
             solved = o.How == Outcome::End::Settled;
+            last = k;
             if (solved && o.Result != l.Cur)
                 std::copy(o.Result, o.Result + l.N + 1, l.Cur);
+            // The coarser solution interpolated already solved this level to the layer's own Eps:
+            // halving the cells no longer moves the solution by Eps, and the levels between this one
+            // and the layer, which would each settle in the one step that shows it, are skipped.
+            if (solved && fromCoarser && o.Iterations <= 1 && Settled(o.LastChange, s.Eps))
+                break;
         } catch (const rtl::EMathError&) {
             // The finer level starts from its previous layer instead.
         }
     }
     if (solved) {
         try {
-            Interpolate(coarse.front().Solution.get(), coarse.front().Intervals, fine.Spare, fine.N);
+            Interpolate(coarse[last].Solution.get(), coarse[last].Intervals, fine.Spare, fine.N);
             const double residual = Residual(conductivity, fine, fine.Spare, true);
             sequenced = true;
             start = fine.Spare;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/rtl/checked_math.h"
+#include "solver/large_array.h"
 
 namespace solver::scheme {
 
@@ -84,15 +85,15 @@ void SetUpGrid(SolverState& s, const GridOptions& grid, bool withTables) {
     // leaves no count that promises more than the arrays hold.
     const auto nodes = static_cast<std::size_t>(grid.SpaceSteps) + 1;
     const auto layers = static_cast<std::size_t>(grid.TimeSteps) + 1;
-    s.XNodes.resize(nodes);
+    ResizeLarge(s.XNodes, nodes);
     s.TLayers.resize(layers);
     for (auto* array : {&s.Iterate, &s.Alpha, &s.Beta})
-        array->resize(nodes);
+        ResizeLarge(*array, nodes);
     // Picard's stored coefficients: Newton's stream never reads them, and at a million nodes four
     // arrays it never touches cost their allocation and their pages.
     for (auto* array : {&s.CoefA, &s.CoefB, &s.CoefC, &s.RhsF}) {
         if (withTables || grid.Solver == LayerSolver::Picard) {
-            array->resize(nodes);
+            ResizeLarge(*array, nodes);
         } else {
             array->clear();
             array->shrink_to_fit();

@@ -31,6 +31,25 @@ struct TridiagonalRow {
     double A, B, C, F;
 };
 
+// The arithmetic of a sweep. Checked: every operation checked (rtl's), so that a fault stops the
+// sweep before the offending value is stored, with the window's fault; Picard's sweeps, whose
+// values and faults are the window's. Plain: the same operations unchecked, the same values where
+// every value is finite; a caller that takes any fault as a failed solve checks its result once
+// (a non-finite value anywhere reaches the solution: the operations propagate it). Newton's sweep
+// costs about half as much without a test and a branch behind each of its forty operations a row.
+struct CheckedArithmetic {
+    static double Add(double a, double b) { return rtl::CheckedAdd(a, b); }
+    static double Sub(double a, double b) { return rtl::CheckedSub(a, b); }
+    static double Mul(double a, double b) { return rtl::CheckedMul(a, b); }
+    static double Divide(double a, double b) { return rtl::CheckedDivide(a, b); }
+};
+struct PlainArithmetic {
+    static double Add(double a, double b) { return a + b; }
+    static double Sub(double a, double b) { return a - b; }
+    static double Mul(double a, double b) { return a * b; }
+    static double Divide(double a, double b) { return a / b; }
+};
+
 // Whether the elimination may take an identity row (A = B = 0, C = 1) without its division: such a
 // row's values are Alpha = 0 and Beta = F. Newton's rows ahead of a moving front are the
 // identity's, often half the grid; Picard's elimination performs every row's operations, the
@@ -40,12 +59,9 @@ enum class IdentityRows { Eliminate, Skip };
 // Forward elimination over j = 1..n-1; rowAt(j) forms row j when the elimination reaches it, so
 // that a caller whose rows cost logarithms and exponentials overlaps them with the chain of
 // divisions. alpha[1] and beta[1] must be set.
-template <IdentityRows Identity = IdentityRows::Eliminate, class RowAt>
+template <IdentityRows Identity = IdentityRows::Eliminate, class Arithmetic = CheckedArithmetic, class RowAt>
 inline void EliminateForward(std::int32_t n, RowAt&& rowAt, double* alpha, double* beta) {
-    using rtl::CheckedAdd;
-    using rtl::CheckedDivide;
-    using rtl::CheckedMul;
-    using rtl::CheckedSub;
+    using A = Arithmetic;
     for (std::int32_t j = 1; j < n; ++j) {
         const TridiagonalRow r = rowAt(j);
         if constexpr (Identity == IdentityRows::Skip) {
@@ -55,18 +71,19 @@ inline void EliminateForward(std::int32_t n, RowAt&& rowAt, double* alpha, doubl
                 continue;
             }
         }
-        const double d = CheckedSub(r.C, CheckedMul(r.A, alpha[j]));
-        alpha[j + 1] = CheckedDivide(r.B, d);
-        beta[j + 1] = CheckedDivide(CheckedAdd(CheckedMul(beta[j], r.A), r.F), d);
+        const double d = A::Sub(r.C, A::Mul(r.A, alpha[j]));
+        alpha[j + 1] = A::Divide(r.B, d);
+        beta[j + 1] = A::Divide(A::Add(A::Mul(beta[j], r.A), r.F), d);
     }
 }
 
 // Back substitution over l = n-1..1 into x, whose x[n] must be set; visit(l) is called once x[l]
 // is stored (the callers take their largest change on the way).
-template <class Visit>
+template <class Arithmetic = CheckedArithmetic, class Visit>
 inline void SubstituteBack(std::int32_t n, const double* alpha, const double* beta, double* x, Visit&& visit) {
+    using A = Arithmetic;
     for (std::int32_t l = n - 1; l >= 1; --l) {
-        x[l] = rtl::CheckedAdd(rtl::CheckedMul(alpha[l + 1], x[l + 1]), beta[l + 1]);
+        x[l] = A::Add(A::Mul(alpha[l + 1], x[l + 1]), beta[l + 1]);
         visit(l);
     }
 }

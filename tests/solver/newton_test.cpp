@@ -9,6 +9,7 @@
 #include <ostream>
 #include <vector>
 
+#include "platform/rtl/exception.h"
 #include "solver/layer_stream.h"
 #include "solver/newton.h"
 #include "solver/scheme.h"
@@ -214,6 +215,57 @@ TEST(NewtonGridSequencing, NeedsFewIterationsALayerWhereTheFrontMovesFar) {
     for (std::size_t k = 0; k < picard.size(); ++k)
         largest = std::max(largest, std::fabs(newton[k] - picard[k]));
     EXPECT_LE(largest, 1e-7);
+}
+
+// At a loose tolerance the coarser grids stop where halving the cells no longer moves the solution
+// by eps, and the layer starts from that level's solution: the start is still good to eps, so every
+// layer whose front moves hundreds of cells settles in the one iteration that shows it, and the
+// layers are the ones the full sequence of levels gives, to within eps.
+TEST(NewtonGridSequencing, StopsAtTheLevelThatMeetsALooseTolerance) {
+    GridOptions tight{200000, 3, 1e-6, ConductivityForm::SumPower, LayerSolver::Newton};
+    const std::vector<double> reference = Layers(2.0, tight);
+    for (double eps : {1e-2, 1e-3}) {
+        GridOptions grid = tight;
+        grid.Eps = eps;
+        std::vector<std::int32_t> count(grid.TimeSteps + 1, 0);
+        const std::vector<double> newton =
+            Layers(2.0, grid, [&](std::int32_t layer, std::int32_t, double, double) { ++count[layer]; });
+        for (std::int32_t layer = 2; layer <= grid.TimeSteps; ++layer)
+            EXPECT_EQ(count[layer], 1) << "eps " << eps << " layer " << layer;
+        double largest = 0.0;
+        for (std::size_t k = 0; k < reference.size(); ++k)
+            largest = std::max(largest, std::fabs(newton[k] - reference[k]));
+        EXPECT_LE(largest, eps);
+    }
+}
+
+// Newton's sweep runs unchecked and checks its change once: a value that overflows anywhere in a
+// row (here K so large that factor K does), or a zero divisor, reaches the change and fails the
+// step as a math error, which the iteration answers with Picard's step; a finite sweep returns the
+// largest change.
+TEST(NewtonStep, FailsWhereAnyValueOfTheSweepIsNotFinite) {
+    struct Case {
+        const char* Name;
+        double K;
+        double Factor;
+        bool Fails;
+    };
+    for (const Case& c : {Case{"finite", 1.0, 0.5, false}, Case{"factor K overflows", 1e308, 10.0, true},
+                          Case{"K not a number", std::nan(""), 0.5, true}}) {
+        std::vector<double> u{0.0, 1.0, 2.0, 1.0, 0.0}, previous{0.0, 0.5, 1.0, 0.5, 0.0}, k(5, c.K), next(5),
+            alpha(5), beta(5), step(5), cur(5), spare(5);
+        const scheme::newton_detail::Level level{4,           c.Factor,     previous.data(), u.data(),
+                                                 cur.data(),  spare.data(), alpha.data(),    beta.data(),
+                                                 k.data(),    next.data(),  step.data()};
+        const scheme::MeanPower conductivity(2.0);
+        if (c.Fails) {
+            EXPECT_THROW(scheme::newton_detail::NewtonStep(conductivity, level), rtl::EMathError) << c.Name;
+        } else {
+            const double largest = scheme::newton_detail::NewtonStep(conductivity, level);
+            EXPECT_TRUE(std::isfinite(largest) && largest > 0.0) << c.Name;
+            EXPECT_EQ(largest, std::max({std::fabs(step[1]), std::fabs(step[2]), std::fabs(step[3])})) << c.Name;
+        }
+    }
 }
 
 // A layer that cannot settle carries the last iteration's largest change, for either solver (here
