@@ -46,7 +46,8 @@ namespace solver::scheme {
 
 // The fewest intervals of a coarser level.
 inline constexpr std::int32_t MinCoarseIntervals = 64;
-// The stopping rule's floor on the coarser levels: they settle to the larger of it and Eps.
+// The stopping rule's floor on the coarser levels, relative to the solution's largest value: they
+// settle to the larger of it times that value and Eps.
 inline constexpr double CoarseEps = 1e-4;
 // Trials of the line search, lambda = 1, 1/2, ..., before Picard's step is taken instead.
 inline constexpr int MaxTrials = 2;
@@ -525,10 +526,12 @@ inline void Interpolate(const double* in, std::int32_t from, double* out, std::i
 //     interpolated; a coarser level that faults or does not settle hands its finer neighbour that
 //     level's previous layer instead, so it never fails the layer.
 //
-// Each coarser level runs the same safeguarded iteration to max(Eps, CoarseEps): its solution
-// differs from the layer's by the scheme's error on a coarser grid, far above CoarseEps where the
-// front moves far, so settling it further only moves the start by less than interpolation misses;
-// and no coarser level settles further than the layer itself. Where the coarser solution
+// Each coarser level runs the same safeguarded iteration to max(Eps, CoarseEps |u|), |u| the
+// previous layer's largest value: its solution differs from the layer's by the scheme's error on a
+// coarser grid, far above CoarseEps |u| where the front moves far, so settling it further only moves
+// the start by less than interpolation misses; and no coarser level settles further than the layer
+// itself. The floor is relative because an absolute one is 1 % of a solution of size 0.01 (sigma
+// 0.5), whose fine grid then creeps from that start for hundreds of iterations. Where the coarser solution
 // interpolated already settles a level in its first iteration to the layer's own Eps, the finer
 // levels stop there and the layer starts from that level's solution: the solution no longer moves
 // by Eps from one halving of the cells to the next, and at a loose Eps on a million nodes this
@@ -546,7 +549,10 @@ double SequencedStart(SolverState& s, NewtonWork& w, Conductivity& conductivity,
     auto& coarse = w.Coarse;
     bool solved = false;  // whether the level just coarser than the one being solved has its solution
     std::size_t last = coarse.size();  // the level solved last, whose solution starts the next finer one
-    const IterateOptions options{std::max(s.Eps, CoarseEps), MaxIterationsPerLayer, false, false, false};
+    double size = 0.0;  // the previous layer's largest value
+    for (std::int32_t j = 0; j <= fine.N; ++j)
+        size = std::max(size, std::abs(fine.Previous[j]));
+    const IterateOptions options{std::max(s.Eps, CoarseEps * size), MaxIterationsPerLayer, false, false, false};
     for (std::size_t k = coarse.size(); k-- > 0;) {
         NewtonWork::CoarseLevel& level = coarse[k];
         Level l = fine;

@@ -54,10 +54,9 @@ TEST_P(NewtonNumbering, EveryIterationOfALayerIsNumberedOnFromTheFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     Restarts, NewtonNumbering,
-    // Layer 1 of each: the coarser start does not settle level 0 within its 50 iterations, and the
-    // layer starts again from the previous one.
-    testing::Values(NumberingCase{1.0, {2000, 5, 1e-9, ConductivityForm::SumPower, LayerSolver::Newton}, 50},
-                    NumberingCase{10.0, {2000, 5, 1e-9, ConductivityForm::MeanPower, LayerSolver::Newton}, 50}));
+    // Layer 1: the coarser start does not settle level 0 within its 50 iterations, and the layer
+    // starts again from the previous one.
+    testing::Values(NumberingCase{10.0, {2000, 5, 1e-9, ConductivityForm::MeanPower, LayerSolver::Newton}, 50}));
 
 // Layer 4 of this grid does not settle (Picard's iteration does not either): it runs the bound's
 // iterations, every one heard, and its message names the bound.

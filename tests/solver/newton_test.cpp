@@ -239,6 +239,18 @@ TEST(NewtonGridSequencing, StopsAtTheLevelThatMeetsALooseTolerance) {
     }
 }
 
+// The coarser levels settle relative to the solution's size: a solution of about 0.01 (sigma 0.5)
+// settled to an absolute 1e-4 on the coarser grids hands the fine grid a start that is wrong by 1 %,
+// and its front then creeps for hundreds of iterations (552 in layer 1 here); settled to 1e-4 of its
+// size, each layer takes a few.
+TEST(NewtonGridSequencing, CoarserLevelsSettleRelativeToTheSolutionsSize) {
+    const GridOptions grid{8192, 4, 1e-9, ConductivityForm::MeanPower, LayerSolver::Newton};
+    std::vector<std::int32_t> count(grid.TimeSteps + 1, 0);
+    Layers(0.5, grid, [&](std::int32_t layer, std::int32_t, double, double) { ++count[layer]; });
+    for (std::int32_t layer = 1; layer <= grid.TimeSteps; ++layer)
+        EXPECT_LE(count[layer], 10) << "layer " << layer;
+}
+
 // Newton's sweep runs unchecked and checks its change once: a value that overflows anywhere in a
 // row (here K so large that factor K does), or a zero divisor, reaches the change and fails the
 // step as a math error, which the iteration answers with Picard's step; a finite sweep returns the
