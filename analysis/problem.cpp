@@ -203,4 +203,27 @@ ProblemStudy RunProblemStudy(const solver::Problem& problem, const ProblemStudyO
     return study;
 }
 
+Json EstimatesJson(const ProblemStudy& study) {
+    const auto optional = [](const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); };
+    Json grids = Json::array(), points = Json::array(), norms = Json::array();
+    for (const ProblemStudyGrid& g : study.Grids)
+        grids.push_back({{"space_steps", g.SpaceSteps}, {"time_steps", g.TimeSteps}, {"h", g.H}, {"tau", g.Tau}});
+    for (const PointVerification& p : study.Verification.Points)
+        points.push_back({{"x", p.X},
+                          {"coarse", p.Estimate.Coarse},
+                          {"medium", p.Estimate.Medium},
+                          {"fine", p.Estimate.Fine},
+                          {"order", optional(p.Estimate.Order)},
+                          {"extrapolated", optional(p.Estimate.Extrapolated)},
+                          {"gci", optional(p.Estimate.Gci)},
+                          {"oscillating", p.Estimate.Oscillating}});
+    for (const NormVerification& n : study.Verification.Norms) {
+        Json orders = Json::array();
+        for (const auto& order : n.Orders)
+            orders.push_back(optional(order));
+        norms.push_back({{"name", n.Name}, {"differences", n.Differences}, {"orders", orders}});
+    }
+    return {{"grids", grids}, {"points", points}, {"norms", norms}};
+}
+
 }  // namespace analysis

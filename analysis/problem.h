@@ -19,6 +19,7 @@
 
 #include "analysis/choices.h"
 #include "analysis/layer_error.h"
+#include "analysis/run_description.h"
 #include "analysis/study.h"
 #include "analysis/verification.h"
 #include "platform/rtl/exception.h"
@@ -121,5 +122,12 @@ std::vector<solver::GridOptions> ProblemStudyGrids(const ProblemStudyOptions& op
 // start and the solver's ticks, as the exercise's study's does (AfterLayer is not called).
 ProblemStudy RunProblemStudy(const solver::Problem& problem, const ProblemStudyOptions& options,
                              const StudyObserver& observer = {});
+
+// The study's grids and its three-grid estimates as the study's JSON writes them:
+//   {"grids": [{"space_steps", "time_steps", "h", "tau"}, ...],
+//    "points": [{"x", "coarse", "medium", "fine", "order", "extrapolated", "gci", "oscillating"}, ...],
+//    "norms": [{"name", "differences", "orders"}, ...]}
+// with null where an order, extrapolation or GCI does not exist.
+Json EstimatesJson(const ProblemStudy& study);
 
 }  // namespace analysis

@@ -394,29 +394,6 @@ void WriteEstimateTable(const analysis::SolutionVerification& v, TableStyle styl
     WriteAlignedTable(cells, style, out);
 }
 
-analysis::Json EstimateJson(const analysis::ProblemStudy& study) {
-    using analysis::Json;
-    const auto optional = [](const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); };
-    Json grids = Json::array(), points = Json::array(), norms = Json::array();
-    for (const analysis::ProblemStudyGrid& g : study.Grids)
-        grids.push_back({{"space_steps", g.SpaceSteps}, {"time_steps", g.TimeSteps}, {"h", g.H}, {"tau", g.Tau}});
-    for (const analysis::PointVerification& p : study.Verification.Points)
-        points.push_back({{"x", p.X},
-                          {"coarse", p.Estimate.Coarse},
-                          {"medium", p.Estimate.Medium},
-                          {"fine", p.Estimate.Fine},
-                          {"order", optional(p.Estimate.Order)},
-                          {"extrapolated", optional(p.Estimate.Extrapolated)},
-                          {"gci", optional(p.Estimate.Gci)},
-                          {"oscillating", p.Estimate.Oscillating}});
-    for (const analysis::NormVerification& n : study.Verification.Norms) {
-        Json orders = Json::array();
-        for (const auto& order : n.Orders)
-            orders.push_back(optional(order));
-        norms.push_back({{"name", n.Name}, {"differences", n.Differences}, {"orders", orders}});
-    }
-    return {{"grids", grids}, {"points", points}, {"norms", norms}};
-}
 
 int ExecuteStudy(const Options& options, const CompiledProblem& compiled) {
     analysis::ProblemStudyOptions studyOptions{options.Grid, options.Refinements, options.TimeRefinement, {}};
@@ -443,7 +420,7 @@ int ExecuteStudy(const Options& options, const CompiledProblem& compiled) {
             WriteStudyJson(study.Rows, description, out);
         } else {
             analysis::Json document = description;
-            const analysis::Json estimates = EstimateJson(study);
+            const analysis::Json estimates = analysis::EstimatesJson(study);
             for (const auto& [key, value] : estimates.items())
                 document[key] = value;
             out.Append(analysis::JsonText(document) + "\n");

@@ -321,24 +321,9 @@ EMSCRIPTEN_KEEPALIVE const char* lumbra_problem_study(const char* requestText) {
             out["rows"] = std::move(rows);
             out["csv"] = web::StudyCsv(study.Rows);
         } else {
-            Json points = Json::array(), norms = Json::array();
-            for (const analysis::PointVerification& p : study.Verification.Points)
-                points.push_back({{"x", p.X},
-                                  {"coarse", p.Estimate.Coarse},
-                                  {"medium", p.Estimate.Medium},
-                                  {"fine", p.Estimate.Fine},
-                                  {"order", optional(p.Estimate.Order)},
-                                  {"extrapolated", optional(p.Estimate.Extrapolated)},
-                                  {"gci", optional(p.Estimate.Gci)},
-                                  {"oscillating", p.Estimate.Oscillating}});
-            for (const analysis::NormVerification& n : study.Verification.Norms) {
-                Json orders = Json::array();
-                for (const auto& order : n.Orders)
-                    orders.push_back(optional(order));
-                norms.push_back({{"name", n.Name}, {"differences", n.Differences}, {"orders", orders}});
-            }
-            out["points"] = std::move(points);
-            out["norms"] = std::move(norms);
+            Json estimates = analysis::EstimatesJson(study);
+            out["points"] = std::move(estimates["points"]);
+            out["norms"] = std::move(estimates["norms"]);
         }
         return Return(out);
     });
