@@ -449,7 +449,7 @@ constexpr OptionRow Rows[] = {
      .Value = "KIND:EXPR",
      .Store =
          [](Options& o, std::string_view option, const OptionValue& v) {
-             o.GeneralProblem = true, o.Problem.Left = ParseBoundary(option, v.Text);
+             o.GeneralProblem = true, o.Problem.Left = analysis::ParseBoundary(option, v.Text);
          },
      .Help = "the condition at x = a, by what it fixes, data in t (default value:0):\n"
              "  value:G        u = G\n"
@@ -461,30 +461,30 @@ constexpr OptionRow Rows[] = {
      .Value = "KIND:EXPR",
      .Store =
          [](Options& o, std::string_view option, const OptionValue& v) {
-             o.GeneralProblem = true, o.Problem.Right = ParseBoundary(option, v.Text);
+             o.GeneralProblem = true, o.Problem.Right = analysis::ParseBoundary(option, v.Text);
          },
      .Help = "the condition at x = b, as --left (default value:0)"},
     {.Name = "--interval",
      .Value = "A,B",
-     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.GeneralProblem = true, ParseInterval(v.Text, o.Problem); },
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.GeneralProblem = true, analysis::ParseInterval(v.Text, o.Problem); },
      .Help = "the interval a <= x <= b, a < b (default 0,1)"},
     {.Name = "--start-time",
      .Value = "T0",
      .Store =
          [](Options& o, std::string_view option, const OptionValue& v) {
-             o.GeneralProblem = true, o.Problem.StartTime = ParseFinite(option, v.Text);
+             o.GeneralProblem = true, o.Problem.StartTime = analysis::ParseFinite(option, v.Text);
          },
      .Help = "the time of the start u0 (default 0)"},
     {.Name = "--end-time",
      .Value = "T",
      .Store =
          [](Options& o, std::string_view option, const OptionValue& v) {
-             o.GeneralProblem = true, o.Problem.EndTime = ParseFinite(option, v.Text);
+             o.GeneralProblem = true, o.Problem.EndTime = analysis::ParseFinite(option, v.Text);
          },
      .Help = "the last time, T > t0 (default 1)"},
     {.Name = "--set",
      .Value = "NAME=V,...",
-     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.GeneralProblem = true, ParseSettings(v.Text, o.Problem); },
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.GeneralProblem = true, analysis::ParseSettings(v.Text, o.Problem); },
      .Help = "named parameters the expressions use (--set sigma=2,alpha=0.1); may be\n"
              "given more than once",
      .Repeatable = true},
@@ -496,7 +496,7 @@ constexpr OptionRow Rows[] = {
              "and the boundary data are taken from it, and the errors are against it"},
     {.Name = "--points",
      .Value = "X1,X2,...",
-     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.GeneralProblem = true, ParsePoints(v.Text, o.Problem); },
+     .Store = [](Options& o, std::string_view, const OptionValue& v) { o.GeneralProblem = true, analysis::ParsePoints(v.Text, o.Problem); },
      .Help = "where a study without an exact solution estimates u, each in [a, b]\n"
              "(default: the quarter points of the interval)"},
     {.Name = "--interface",
@@ -888,11 +888,11 @@ void CheckProblem(const Options& options, const GivenOptions& given) {
     if (options.Figure && IsStudy(options.Format))
         throw EUsageError("--plot of a problem draws its solution (csv, json), its errors or its iterations, "
                           "not a study: give --format csv, json, errors or iterations");
-    const ProblemInput& p = options.Problem;
+    const analysis::ProblemInput& p = options.Problem;
     if (options.Format == OutputFormat::Errors && !p.Exact)
         throw EProblemError("--format errors needs an exact solution (--exact); without one, --format study "
                             "estimates the errors from three grids");
-    CheckProblemInput(p);
+    analysis::CheckProblemInput(p);
 }
 
 // Every rule that ties options together, in the order in which a line that breaks several of them
@@ -1019,11 +1019,11 @@ Options ParseCommandLine(std::span<const std::string_view> args) {
             scaleText = text;
     }
     if (options.ProblemFile)
-        options.Problem = Merged(ReadProblemFile(*options.ProblemFile), options.Problem);
+        options.Problem = analysis::Merged(analysis::ReadProblemFile(*options.ProblemFile), options.Problem);
     if (given("--times")) {
         if (options.GeneralProblem)
-            ParseTimes(options.TimesText, options, options.Problem.StartTime.value_or(DefaultProblemStartTime),
-                       options.Problem.EndTime.value_or(DefaultProblemEndTime));
+            ParseTimes(options.TimesText, options, options.Problem.StartTime.value_or(analysis::DefaultProblemStartTime),
+                       options.Problem.EndTime.value_or(analysis::DefaultProblemEndTime));
         else
             ParseTimes(options.TimesText, options, solver::StartTime, solver::StartTime + 1.0);
     }

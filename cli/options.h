@@ -13,7 +13,7 @@
 
 #include "analysis/run_parameters.h"
 #include "figures/figure.h"
-#include "cli/problem_input.h"
+#include "analysis/problem_input.h"
 #include "platform/rtl/exception.h"
 #include "solver/solver.h"
 
@@ -104,7 +104,7 @@ struct Options {
     // them the run is the exercise's.
     bool GeneralProblem = false;
     std::optional<std::string> ProblemFile;
-    ProblemInput Problem;  // the file's keys merged with the command line's
+    analysis::ProblemInput Problem;  // the file's keys merged with the command line's
     // --report: the folder that receives every figure, text and table of the run, with an index.
     std::optional<std::string> ReportFolder;
     // --compare KEY=VALUE: a second run, this one with KEY (sigma, solver or conductivity) set to

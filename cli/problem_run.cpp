@@ -20,7 +20,6 @@
 #include "cli/layer_figures.h"
 #include "cli/layer_text.h"
 #include "cli/output_writer.h"
-#include "cli/problem_input.h"
 #include "cli/progress.h"
 #include "cli/run.h"
 #include "cli/study.h"
@@ -41,7 +40,7 @@ struct CompiledProblem {
 };
 
 CompiledProblem Compile(const Options& options) {
-    CompiledProblem compiled{StatementOf(options.Problem), {}};
+    CompiledProblem compiled{analysis::StatementOf(options.Problem), {}};
     std::vector<std::string> warnings;
     try {
         compiled.Problem = analysis::CompileProblem(compiled.Statement, warnings);
@@ -69,7 +68,7 @@ analysis::Json Describe(const Options& options, const analysis::ProblemStatement
     return {{"program", ProgramName},
             {"version", analysis::ProgramVersion()},
             {"parameters", std::move(parameters)},
-            {"problem", StatementJson(statement)}};
+            {"problem", analysis::StatementJson(statement)}};
 }
 
 // "# key: value" lines: the parameters as the exercise writes them, the problem's keys as JSON
@@ -401,7 +400,7 @@ int ExecuteStudy(const Options& options, const CompiledProblem& compiled) {
     if (compiled.Statement.Points)
         studyOptions.Points = *compiled.Statement.Points;
     else
-        for (double fraction : StudyPointFractions)
+        for (double fraction : analysis::StudyPointFractions)
             studyOptions.Points.push_back(problem.A + fraction * (problem.B - problem.A));
     analysis::ProblemStudy study;
     try {

@@ -30,10 +30,6 @@ namespace cli {
 // exact solution. The problem must outlive the frame.
 FigureFrame ProblemFrame(const Options& options, const solver::Problem& problem);
 
-// The points at which a study without an exact solution estimates the solution unless --points
-// (or the file's "points") chooses them: the quarter points of the interval.
-inline constexpr double StudyPointFractions[] = {0.25, 0.5, 0.75};
-
 // Everything after the arguments have been read, for a general problem. Raises the failure that
 // ends the run (EProblemError for input the compilation rejects).
 int ExecuteProblem(const Options& options);

@@ -235,15 +235,27 @@ int Execute(const Options& options) {
 
 int Run(std::span<const std::string_view> args) {
     Options options;
+    // A problem that is wrong as a whole (or its file) is said with its reason alone; an option's
+    // text that its reader does not take, with the usage.
+    const auto problemError = [](const std::string& message) {
+        WriteAll(STDERR_FILENO, "lumbra-cli: " + message + "\nTry 'lumbra-cli --help' for more information.\n");
+        return ExitUsage;
+    };
+    const auto usageError = [](const std::string& message) {
+        WriteAll(STDERR_FILENO, "lumbra-cli: " + message + "\n" + std::string(UsageText()) +
+                                    "Try 'lumbra-cli --help' for more information.\n");
+        return ExitUsage;
+    };
     try {
         options = ParseCommandLine(args);
     } catch (const EProblemError& e) {
-        WriteAll(STDERR_FILENO, "lumbra-cli: " + e.Message() + "\nTry 'lumbra-cli --help' for more information.\n");
-        return ExitUsage;
+        return problemError(e.Message());
+    } catch (const analysis::EProblemInput& e) {
+        return problemError(e.Message());
     } catch (const EUsageError& e) {
-        WriteAll(STDERR_FILENO, "lumbra-cli: " + e.Message() + "\n" + std::string(UsageText()) +
-                                    "Try 'lumbra-cli --help' for more information.\n");
-        return ExitUsage;
+        return usageError(e.Message());
+    } catch (const analysis::EProblemText& e) {
+        return usageError(e.Message());
     }
     switch (options.Action) {
     case Action::Help:

@@ -1,5 +1,5 @@
 // The user's own problem in the module: the fields as lumbra-cli's options take them, read by
-// lumbra-cli's own readers (cli/problem_input), compiled and run by the core, and written out as
+// lumbra-cli's readers (analysis/problem_input), compiled and run by the core, and written out as
 // lumbra-cli --format csv / --format json write them.
 //
 //   lumbra_problem(request)          compiles and runs; keeps the layers; returns the run's JSON text
@@ -30,9 +30,7 @@
 #include "analysis/choices.h"
 #include "analysis/problem.h"
 #include "analysis/run_description.h"
-#include "cli/options.h"
-#include "cli/problem_input.h"
-#include "cli/problem_run.h"
+#include "analysis/problem_input.h"
 #include "expression/expression.h"
 #include "platform/rtl/checked_math.h"
 #include "platform/rtl/display_message.h"
@@ -70,8 +68,8 @@ std::string Field(const Json& r, const char* key) {
 }
 
 // The request's fields through lumbra-cli's own readers of its options.
-cli::ProblemInput InputOf(const Json& r) {
-    cli::ProblemInput input;
+analysis::ProblemInput InputOf(const Json& r) {
+    analysis::ProblemInput input;
     const auto given = [&r](const char* key, std::optional<std::string>& to) {
         if (std::string text = Field(r, key); !text.empty())
             to = std::move(text);
@@ -82,17 +80,17 @@ cli::ProblemInput InputOf(const Json& r) {
     given("exact", input.Exact);
     given("interface", input.Interface);
     if (const std::string text = Field(r, "left"); !text.empty())
-        input.Left = cli::ParseBoundary("--left", text);
+        input.Left = analysis::ParseBoundary("--left", text);
     if (const std::string text = Field(r, "right"); !text.empty())
-        input.Right = cli::ParseBoundary("--right", text);
+        input.Right = analysis::ParseBoundary("--right", text);
     if (const std::string text = Field(r, "interval"); !text.empty())
-        cli::ParseInterval(text, input);
+        analysis::ParseInterval(text, input);
     if (const std::string text = Field(r, "start_time"); !text.empty())
-        input.StartTime = cli::ParseFinite("--start-time", text);
+        input.StartTime = analysis::ParseFinite("--start-time", text);
     if (const std::string text = Field(r, "end_time"); !text.empty())
-        input.EndTime = cli::ParseFinite("--end-time", text);
+        input.EndTime = analysis::ParseFinite("--end-time", text);
     if (const std::string text = Field(r, "set"); !text.empty())
-        cli::ParseSettings(text, input);
+        analysis::ParseSettings(text, input);
     return input;
 }
 
@@ -111,12 +109,12 @@ struct Compiled {
     std::vector<std::string> Warnings;
 };
 
-// Raises what lumbra-cli reports as a usage error: cli::EUsageError (its option readers and
-// EProblemError), expression::ExpressionError, analysis::EProblemInput.
+// Raises what lumbra-cli reports as a usage error: analysis::EProblemText (a field's reader),
+// expression::ExpressionError, analysis::EProblemInput.
 Compiled Compile(const Json& r) {
-    const cli::ProblemInput input = InputOf(r);
-    cli::CheckProblemInput(input);
-    Compiled c{cli::StatementOf(input), {}, {}};
+    const analysis::ProblemInput input = InputOf(r);
+    analysis::CheckProblemInput(input);
+    Compiled c{analysis::StatementOf(input), {}, {}};
     c.Problem = analysis::CompileProblem(c.Statement, c.Warnings);
     return c;
 }
@@ -130,7 +128,7 @@ Json Describe(const solver::GridOptions& grid, const analysis::ProblemStatement&
     return {{"program", web::ProgramName},
             {"version", analysis::ProgramVersion()},
             {"parameters", std::move(parameters)},
-            {"problem", cli::StatementJson(statement)}};
+            {"problem", analysis::StatementJson(statement)}};
 }
 
 // Input lumbra-cli refuses before it computes: its message as lumbra-cli prints it after
@@ -146,7 +144,7 @@ const char* Guarded(Body&& body) {
     } catch (const analysis::EProblemInput& e) {
         failure["message"] = e.Message();
         failure["input"] = true;
-    } catch (const cli::EUsageError& e) {
+    } catch (const analysis::EProblemText& e) {
         failure["message"] = e.Message();
         failure["input"] = true;
     } catch (const rtl::Exception& e) {
@@ -303,7 +301,7 @@ EMSCRIPTEN_KEEPALIVE const char* lumbra_problem_study(const char* requestText) {
         const solver::GridOptions grid = GridOf(r);
         const Compiled c = Compile(r);
         analysis::ProblemStudyOptions options{grid, r.value("refinements", 4), r.value("time_refinement", 4), {}};
-        for (const double fraction : cli::StudyPointFractions)
+        for (const double fraction : analysis::StudyPointFractions)
             options.Points.push_back(c.Problem.A + fraction * (c.Problem.B - c.Problem.A));
         const analysis::ProblemStudy study = analysis::RunProblemStudy(c.Problem, options);
         const auto optional = [](const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); };
@@ -341,9 +339,9 @@ EMSCRIPTEN_KEEPALIVE const char* lumbra_problem_file(const char* fileText, const
             std::string what = e.what();
             if (const std::size_t tag = what.find("] "); tag != std::string::npos)
                 what.erase(0, tag + 2);
-            throw cli::EProblemError(where + " is not JSON: " + what);
+            throw analysis::EProblemInput(where + " is not JSON: " + what);
         }
-        return Return({{"ok", true}, {"problem", cli::StatementJson(cli::StatementOf(cli::ProblemFromJson(document, where)))}});
+        return Return({{"ok", true}, {"problem", analysis::StatementJson(analysis::StatementOf(analysis::ProblemFromJson(document, where)))}});
     });
 }
 

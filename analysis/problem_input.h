@@ -1,5 +1,6 @@
 #pragma once
-// The user's own problem as lumbra-cli reads it, before anything is compiled or computed:
+// The user's own problem as the front ends read it (lumbra-cli's options and problem file, the page's
+// fields, which take the same texts), before anything is compiled or computed:
 //
 //   --problem FILE.json  ->  ProblemInput (the file's keys)
 //   --k, --source, ..., --set  ->  ProblemInput (the command line's)
@@ -29,9 +30,17 @@
 
 #include "analysis/problem.h"
 
-namespace cli {
+namespace analysis {
 
-// What one end fixes, by name (analysis::BoundaryKinds): "value" (u = g(t)), "flux" (k du/dn = q(t),
+// A text that the reader of one option or field does not take ("--left needs value:EXPR, ..."):
+// lumbra-cli reports it with its usage. Input that is inconsistent as a whole, or a problem file
+// that cannot be read, is EProblemInput.
+class EProblemText : public rtl::Exception {
+public:
+    using Exception::Exception;
+};
+
+// What one end fixes, by name (BoundaryKinds): "value" (u = g(t)), "flux" (k du/dn = q(t),
 // n the outward normal: the heat flowing in) or "cooling" (k du/dn = h (u_env - u), two texts: h
 // and u_env). Fewer texts where an exact solution gives the data.
 struct BoundaryInput {
@@ -60,10 +69,13 @@ inline constexpr double DefaultProblemA = 0.0;
 inline constexpr double DefaultProblemB = 1.0;
 inline constexpr double DefaultProblemStartTime = 0.0;
 inline constexpr double DefaultProblemEndTime = 1.0;
+// The points at which a study without an exact solution estimates the solution unless the input
+// chooses them: the quarter points of the interval.
+inline constexpr double StudyPointFractions[] = {0.25, 0.5, 0.75};
 
 // "value:EXPR", "flux:EXPR" or "cooling:H,UENV" (the comma outside any parentheses), for the
 // option named option; with an exact solution the kind alone ("flux") or cooling's H alone
-// ("cooling:H") will do. EUsageError for an unknown kind.
+// ("cooling:H") will do. EProblemText for an unknown kind.
 BoundaryInput ParseBoundary(std::string_view option, std::string_view text);
 // "a,b" with a < b, both finite.
 void ParseInterval(std::string_view text, ProblemInput& input);
@@ -74,13 +86,13 @@ void ParsePoints(std::string_view text, ProblemInput& input);
 // "name=value,name2=value2": names as the expressions write them, values finite numbers.
 void ParseSettings(std::string_view text, ProblemInput& input);
 
-// The problem in the file at path. EUsageError naming the file: it cannot be read, is not JSON, or
+// The problem in the file at path. EProblemInput naming the file: it cannot be read, is not JSON, or
 // holds a key or a value the format does not have.
 ProblemInput ReadProblemFile(const std::string& path);
 // The same from a JSON value; where names the source in messages ("FILE" or "problem").
 ProblemInput ProblemFromJson(const nlohmann::json& value, std::string_view where);
 
-// EProblemError for an interval without a < b, an end time not after the start time, or no start
+// EProblemInput for an interval without a < b, an end time not after the start time, or no start
 // (neither initial nor exact), in that order.
 void CheckProblemInput(const ProblemInput& input);
 
@@ -91,8 +103,8 @@ ProblemInput Merged(ProblemInput file, const ProblemInput& line);
 nlohmann::ordered_json ProblemJson(const ProblemInput& input);
 
 // The core's problem: what input leaves out as ProblemStatement has it.
-analysis::ProblemStatement StatementOf(const ProblemInput& input);
+ProblemStatement StatementOf(const ProblemInput& input);
 // Every key of statement, in the file's shape: the "problem" of a run's JSON, which reads back as statement.
-nlohmann::ordered_json StatementJson(const analysis::ProblemStatement& statement);
+nlohmann::ordered_json StatementJson(const ProblemStatement& statement);
 
-}  // namespace cli
+}  // namespace analysis

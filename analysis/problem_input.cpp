@@ -1,4 +1,4 @@
-#include "cli/problem_input.h"
+#include "analysis/problem_input.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,10 +12,9 @@
 #include <utility>
 
 #include "analysis/run_description.h"
-#include "cli/options.h"
 #include "platform/rtl/number_chars.h"
 
-namespace cli {
+namespace analysis {
 
 namespace {
 
@@ -48,7 +47,7 @@ std::vector<std::string_view> TopLevelItems(std::string_view text) {
     return items;
 }
 
-bool IsKnownKind(std::string_view kind) { return analysis::ParseBoundaryKind(kind).has_value(); }
+bool IsKnownKind(std::string_view kind) { return ParseBoundaryKind(kind).has_value(); }
 
 // A name as the expressions write it: a letter or '_', then letters, digits and '_'.
 bool IsName(std::string_view name) {
@@ -61,7 +60,7 @@ bool IsName(std::string_view name) {
 // ---- The file ----------------------------------------------------------------------------------------
 
 [[noreturn]] void FileError(std::string_view where, const std::string& what) {
-    throw EProblemError(std::string(where) + ": " + what);
+    throw EProblemInput(std::string(where) + ": " + what);
 }
 
 // An expression: a string, or a number written as its shortest text.
@@ -69,7 +68,7 @@ std::string ExpressionOf(const nlohmann::json& value, std::string_view where, co
     if (value.is_string())
         return value.get<std::string>();
     if (value.is_number())
-        return analysis::ShortestText(value.get<double>());
+        return ShortestText(value.get<double>());
     FileError(where, Quoted(key) + " must be an expression (a text or a number)");
 }
 
@@ -113,7 +112,7 @@ BoundaryInput ParseBoundary(std::string_view option, std::string_view text) {
     const std::size_t colon = text.find(':');
     const std::string kind = Trimmed(text.substr(0, colon));
     if (!IsKnownKind(kind))
-        throw EUsageError(std::string(option) + " needs value:EXPR, flux:EXPR or cooling:H,UENV, not " + Quoted(text));
+        throw EProblemText(std::string(option) + " needs value:EXPR, flux:EXPR or cooling:H,UENV, not " + Quoted(text));
     BoundaryInput boundary{kind, {}};
     if (colon == std::string_view::npos)
         return boundary;
@@ -132,14 +131,14 @@ double ParseFinite(std::string_view option, std::string_view text) {
     double value = 0.0;
     const auto [end, error] = rtl::CharsToDouble(item.data(), item.data() + item.size(), value);
     if (item.empty() || error != std::errc() || end != item.data() + item.size() || !std::isfinite(value))
-        throw EUsageError(std::string(option) + " needs a finite number, not " + Quoted(text));
+        throw EProblemText(std::string(option) + " needs a finite number, not " + Quoted(text));
     return value;
 }
 
 void ParseInterval(std::string_view text, ProblemInput& input) {
     const std::size_t comma = text.find(',');
     if (comma == std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos)
-        throw EUsageError("--interval needs two numbers a,b with a < b, not " + Quoted(text));
+        throw EProblemText("--interval needs two numbers a,b with a < b, not " + Quoted(text));
     input.A = ParseFinite("--interval", text.substr(0, comma));
     input.B = ParseFinite("--interval", text.substr(comma + 1));
 }
@@ -162,7 +161,7 @@ void ParseSettings(std::string_view text, ProblemInput& input) {
         const std::size_t equals = item.find('=');
         const std::string name = Trimmed(item.substr(0, std::min(equals, item.size())));
         if (equals == std::string_view::npos || !IsName(name))
-            throw EUsageError("--set needs name=value,name2=value2 (names of letters, digits and '_'), not " +
+            throw EProblemText("--set needs name=value,name2=value2 (names of letters, digits and '_'), not " +
                               Quoted(text));
         input.Parameters[name] = ParseFinite("--set " + name, item.substr(equals + 1));
     }
@@ -199,8 +198,8 @@ ProblemInput ProblemFromJson(const nlohmann::json& document, std::string_view wh
         else if (key == "end_time")
             input.EndTime = NumberOf(item, where, key);
         else if (key == "interface") {
-            if (!item.is_string() || !analysis::ParseInterfaceMean(item.get<std::string>()))
-                FileError(where, "the interface must be " + analysis::QuotedNames(analysis::InterfaceMeans, "") +
+            if (!item.is_string() || !ParseInterfaceMean(item.get<std::string>()))
+                FileError(where, "the interface must be " + QuotedNames(InterfaceMeans, "") +
                                      ", not " + (item.is_string() ? Quoted(item.get<std::string>()) : item.dump()));
             input.Interface = item.get<std::string>();
         } else if (key == "points") {
@@ -230,11 +229,11 @@ ProblemInput ProblemFromJson(const nlohmann::json& document, std::string_view wh
 ProblemInput ReadProblemFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        throw EProblemError("--problem: cannot read " + Quoted(path) + ": " + std::strerror(errno));
+        throw EProblemInput("--problem: cannot read " + Quoted(path) + ": " + std::strerror(errno));
     std::ostringstream text;
     text << file.rdbuf();
     if (file.bad())
-        throw EProblemError("--problem: cannot read " + Quoted(path) + ": " + std::strerror(errno));
+        throw EProblemInput("--problem: cannot read " + Quoted(path) + ": " + std::strerror(errno));
     nlohmann::json document;
     try {
         document = nlohmann::json::parse(text.str());
@@ -243,7 +242,7 @@ ProblemInput ReadProblemFile(const std::string& path) {
         std::string what = e.what();
         if (const std::size_t tag = what.find("] "); tag != std::string::npos)
             what.erase(0, tag + 2);
-        throw EProblemError("--problem " + Quoted(path) + " is not JSON: " + what);
+        throw EProblemInput("--problem " + Quoted(path) + " is not JSON: " + what);
     }
     return ProblemFromJson(document, "--problem " + Quoted(path));
 }
@@ -252,14 +251,14 @@ ProblemInput ReadProblemFile(const std::string& path) {
 void CheckProblemInput(const ProblemInput& p) {
     const double a = p.A.value_or(DefaultProblemA), b = p.B.value_or(DefaultProblemB);
     if (!(a < b))
-        throw EProblemError("the interval needs a < b, not a = " + analysis::ShortestText(a) +
-                            ", b = " + analysis::ShortestText(b));
+        throw EProblemInput("the interval needs a < b, not a = " + ShortestText(a) +
+                            ", b = " + ShortestText(b));
     const double t0 = p.StartTime.value_or(DefaultProblemStartTime), t1 = p.EndTime.value_or(DefaultProblemEndTime);
     if (!(t0 < t1))
-        throw EProblemError("the end time must come after the start time, not start " + analysis::ShortestText(t0) +
-                            ", end " + analysis::ShortestText(t1));
+        throw EProblemInput("the end time must come after the start time, not start " + ShortestText(t0) +
+                            ", end " + ShortestText(t1));
     if (!p.Initial && !p.Exact)
-        throw EProblemError("a problem needs its start: --initial EXPR (or --exact EXPR, which gives it)");
+        throw EProblemInput("a problem needs its start: --initial EXPR (or --exact EXPR, which gives it)");
 }
 
 ProblemInput Merged(ProblemInput file, const ProblemInput& line) {
@@ -317,8 +316,8 @@ nlohmann::ordered_json ProblemJson(const ProblemInput& input) {
     return json;
 }
 
-analysis::ProblemStatement StatementOf(const ProblemInput& input) {
-    analysis::ProblemStatement statement;
+ProblemStatement StatementOf(const ProblemInput& input) {
+    ProblemStatement statement;
     statement.K = input.K.value_or(statement.K);
     statement.Source = input.Source.value_or(statement.Source);
     statement.Initial = input.Initial.value_or(statement.Initial);
@@ -333,9 +332,9 @@ analysis::ProblemStatement StatementOf(const ProblemInput& input) {
     statement.Exact = input.Exact;
     statement.Parameters.insert(input.Parameters.begin(), input.Parameters.end());
     if (input.Interface) {
-        const auto mean = analysis::ParseInterfaceMean(*input.Interface);
+        const auto mean = ParseInterfaceMean(*input.Interface);
         if (!mean)
-            throw EProblemError("the interface must be " + analysis::QuotedNames(analysis::InterfaceMeans, "") +
+            throw EProblemInput("the interface must be " + QuotedNames(InterfaceMeans, "") +
                                 ", not " + Quoted(*input.Interface));
         statement.Mean = *mean;
     }
@@ -343,7 +342,7 @@ analysis::ProblemStatement StatementOf(const ProblemInput& input) {
     return statement;
 }
 
-nlohmann::ordered_json StatementJson(const analysis::ProblemStatement& statement) {
+nlohmann::ordered_json StatementJson(const ProblemStatement& statement) {
     nlohmann::ordered_json json = {{"k", statement.K}, {"source", statement.Source}};
     if (!statement.Initial.empty())
         json["initial"] = statement.Initial;
@@ -358,10 +357,10 @@ nlohmann::ordered_json StatementJson(const analysis::ProblemStatement& statement
     for (const auto& [name, value] : statement.Parameters)
         parameters[name] = value;
     json["parameters"] = parameters;
-    json["interface"] = analysis::InterfaceMeanName(statement.Mean);
+    json["interface"] = InterfaceMeanName(statement.Mean);
     if (statement.Points)
         json["points"] = *statement.Points;
     return json;
 }
 
-}  // namespace cli
+}  // namespace analysis
