@@ -281,6 +281,38 @@ struct Result {
     }
 };
 
+// A Result's arrays at their full size before the run (numpy owns them, the run fills them), with
+// every layer's iteration count 0 until the run says otherwise; the layer numbers are the caller's.
+struct ResultArrays {
+    py::array_t<double> X, T, U, Y;
+    py::array_t<std::int32_t> Layers, Iterations;
+    py::array_t<double> Max, L1, L2;
+
+    ResultArrays(py::ssize_t nodes, py::ssize_t layers)
+        : X(nodes), T(layers), U({layers, nodes}), Y({layers, nodes}), Layers(layers), Iterations(layers), Max(layers),
+          L1(layers), L2(layers) {
+        std::fill(Iterations.mutable_data(), Iterations.mutable_data() + layers, 0);
+    }
+
+    // Where the run writes: x, t, u, y, the iterations and the three errors (max, L1, L2).
+    struct Pointers {
+        double* X;
+        double* T;
+        double* U;
+        double* Y;
+        std::int32_t* Iterations;
+        std::array<double*, 3> Errors;
+    };
+    Pointers Data() {
+        return {X.mutable_data(), T.mutable_data(), U.mutable_data(), Y.mutable_data(), Iterations.mutable_data(),
+                {Max.mutable_data(), L1.mutable_data(), L2.mutable_data()}};
+    }
+
+    Result ToResult(py::dict parameters) const {
+        return {X, Layers, T, U, Y, Iterations, Max, L1, L2, std::move(parameters)};
+    }
+};
+
 // The layers that keep (None, or absolute times from 1 to 2) chooses on a grid of timeSteps steps:
 // each time's nearest layer, as lumbra-cli's --times picks them; None keeps every layer.
 std::vector<std::int32_t> KeptLayers(const py::object& keep, std::int32_t timeSteps) {
@@ -313,19 +345,10 @@ Result Solve(const py::object& sigma, const py::object& spaceSteps, const py::ob
         throw py::type_error("progress must be callable, not " + TypeName(progress));
     const auto nodes = static_cast<py::ssize_t>(r.Run.Grid.SpaceSteps) + 1;
     const auto layers = static_cast<py::ssize_t>(kept.size());
-    // Every array at its full size before the run; numpy owns them, the stream fills them.
-    py::array_t<double> xArray(nodes), tArray(layers), uArray({layers, nodes}), yArray({layers, nodes});
-    py::array_t<std::int32_t> layerArray(layers), iterationArray(layers);
-    py::array_t<double> maxArray(layers), l1Array(layers), l2Array(layers);
-    double* const x = xArray.mutable_data();
-    double* const t = tArray.mutable_data();
-    double* const u = uArray.mutable_data();
-    double* const y = yArray.mutable_data();
-    std::int32_t* const iterations = iterationArray.mutable_data();
-    double* const errors[] = {maxArray.mutable_data(), l1Array.mutable_data(), l2Array.mutable_data()};
-    std::copy(kept.begin(), kept.end(), layerArray.mutable_data());
-    std::fill(iterations, iterations + layers, 0);
-    Result result{xArray, layerArray, tArray, uArray, yArray, iterationArray, maxArray, l1Array, l2Array, {}};
+    ResultArrays arrays(nodes, layers);
+    auto [x, t, u, y, iterations, errors] = arrays.Data();
+    std::copy(kept.begin(), kept.end(), arrays.Layers.mutable_data());
+    Result result = arrays.ToResult({});
 
     solver::SolverState s;
     // The layers arrive in order, so the next kept one is all the stream needs to know: its row
@@ -588,22 +611,13 @@ Result SolveProblem(const py::dict& keys, const py::object& spaceSteps, const py
     const solver::GridOptions grid = ProblemGrid(spaceSteps, timeSteps, eps, solverName);
     const auto nodes = static_cast<py::ssize_t>(grid.SpaceSteps) + 1;
     const auto layers = static_cast<py::ssize_t>(grid.TimeSteps) + 1;
-    py::array_t<double> xArray(nodes), tArray(layers), uArray({layers, nodes}), yArray({layers, nodes});
-    py::array_t<std::int32_t> iterationArray(layers);
-    py::array_t<double> maxArray(layers), l1Array(layers), l2Array(layers);
-    double* const x = xArray.mutable_data();
-    double* const t = tArray.mutable_data();
-    double* const u = uArray.mutable_data();
-    double* const y = yArray.mutable_data();
-    std::int32_t* const iterations = iterationArray.mutable_data();
-    double* const errors[] = {maxArray.mutable_data(), l1Array.mutable_data(), l2Array.mutable_data()};
-    std::fill(iterations, iterations + layers, 0);
+    ResultArrays arrays(nodes, layers);
+    auto [x, t, u, y, iterations, errors] = arrays.Data();
     std::fill(y, y + layers * nodes, std::nan(""));
     for (double* e : errors)
         std::fill(e, e + layers, std::nan(""));
-    py::array_t<std::int32_t> layerArray(layers);
-    std::iota(layerArray.mutable_data(), layerArray.mutable_data() + layers, 0);
-    Result result{xArray, layerArray, tArray, uArray, yArray, iterationArray, maxArray, l1Array, l2Array, ProblemParameters(grid)};
+    std::iota(arrays.Layers.mutable_data(), arrays.Layers.mutable_data() + layers, 0);
+    Result result = arrays.ToResult(ProblemParameters(grid));
     result.Parameters["problem"] = keys;
 
     solver::SolverState s;
