@@ -65,11 +65,20 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 git clone -q --no-local "$repo" "$root/root/lumbra"
 step "cloned $(git -C "$root/root/lumbra" log -1 --format='%h %s')"
 
+# Where this machine reaches the npm registry through a proxy whose certificate authority it trusts
+# by NODE_EXTRA_CA_CERTS, a machine on the same network trusts it too: the chroot gets the same
+# file and variable (its network, not the project, needs it; nothing else is carried over).
+network_ca=()
+if [ -n "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f "$NODE_EXTRA_CA_CERTS" ]; then
+  cp "$NODE_EXTRA_CA_CERTS" "$root/etc/network-extra-ca.crt"
+  network_ca=(NODE_EXTRA_CA_CERTS=/etc/network-extra-ca.crt)
+fi
+
 # In the chroot, in a process namespace of its own: no locale variable at all, as a fresh minimal
 # image starts.
 in_chroot() {
   unshare --pid --fork --mount-proc="$root/proc" chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME=/root TERM=dumb LUMBRA_QUICK="${LUMBRA_QUICK:-0}" /bin/bash -c "$1"
+    HOME=/root TERM=dumb LUMBRA_QUICK="${LUMBRA_QUICK:-0}" "${network_ca[@]}" /bin/bash -c "$1"
 }
 
 status=0
